@@ -1,0 +1,30 @@
+# Sourced by ./run and ./test: installs the Debian packages the project needs when
+# any is missing (the scripts run as root on a fresh Debian 12 machine).
+VEKIO_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev qt6-serialport-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  libmodbus-dev mbpoll lrzsz socat iproute2 procps
+  xvfb xauth fonts-wqy-microhei
+)
+
+vekio_ensure_packages() {
+  local missing=()
+  for p in "${VEKIO_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+vekio_build() {  # vekio_build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
