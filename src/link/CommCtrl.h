@@ -1,0 +1,125 @@
+#pragma once
+#include "DataBind.h"
+#include "ModbusRtu.h"
+#include "RtuReassembler.h"
+#include "log/RichEditCtrl.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+enum class TParity { None, Odd, Even, Mark, Space };
+enum class TByteSize { _5, _6, _7, _8 };
+enum class TStopBits { _1, _1_5, _2 };
+enum TFcType { ftNone, ftRtcCts, ftXonXoff };
+
+// Open parameters gathered by callers; Open() takes the first five. The time-out is
+// always derived from the baud rate, so iReadIntervalTimeout and FcType have no effect.
+struct TrOpenCom {
+    QString sComName;
+    quint32 BaudRate = 9600;
+    TParity Parity = TParity::None;
+    TByteSize ByteSize = TByteSize::_8;
+    TStopBits StopBits = TStopBits::_1;
+    quint32 iReadIntervalTimeout = 50;
+    TFcType FcType = ftNone;
+};
+
+// Longest pause (ms) between two received characters that still belongs to one burst.
+int ReadIntervalForBaud(quint32 baud);
+
+// The serial channel: opens a port with fixed handshake settings, sends byte blocks
+// and logs them, and turns what the port delivers into boot-menu text, XModem
+// bursts or checked Modbus response records, routed by G().GSerialMode.
+//
+// Receiving: a burst ends after ReadIntervalTimeout ms of silence or at 1024 bytes.
+// In the Modbus modes (smNormal, smSearch) complete CRC-valid replies are cut out of
+// the byte stream and delivered the moment their last byte arrives (two replies in
+// one burst are both delivered); bytes that form no reply are delivered, logged and
+// dropped at the silence. The boot-menu and XModem modes get whole bursts.
+class TCommCtrl : public QObject {
+    Q_OBJECT
+public:
+    using TRcvXModemEvent = std::function<void(QObject* sender, const QByteArray& data)>;
+    using TReceiveModbusEvent = std::function<void(QObject* sender, const TrModbusRtuRcv& data)>;
+    // The boot-menu dialogue of the serial firmware upgrade (filled by firmware/):
+    // gets each burst as text, one character per byte, in smFwWaitMenu/smFwMenuEntered.
+    using TBootMenuHook = std::function<void(TCommCtrl* sender, const QByteArray& text)>;
+
+    explicit TCommCtrl(QObject* owner = nullptr);
+    ~TCommCtrl() override;
+
+    bool Open(const QString& psComName, quint32 pBaudRate, TParity pParity, TByteSize pByteSize,
+              TStopBits pStopBits);
+    bool Open(const QString& psComName);
+    bool Open();
+    bool Close();
+
+    bool SendPbuf(const QByteArray& data);
+    bool SendStr(const QByteArray& psSendStr);
+    bool SendBuf(const QByteArray& pBuf);
+    bool SendHexStr(const QString& psSendHexStr);
+    bool SendReadUartParam(const QString& Command);
+    bool SendUartParam(const TDataBind& AData);
+
+    // Replaces the channel's log controller with a new one on `pane` (empty sender
+    // name, header {line type, whois, time}, message size 12, rendering haHex).
+    TRichEditCtrl* CreatLogCtrl(ILogPane* pane);
+    static QString trimchar(const QString& S, const QString& ch);
+
+    bool OpenStatus() const { return FOpenStatus; }
+    TRichEditCtrl* LogCtrl() const { return FLogCtrl.get(); }
+    QString CommName() const { return FCommName; }
+    quint32 BaudRate() const { return FBaudRate; }
+    TParity Parity() const { return FParity; }
+    TByteSize ByteSize() const { return FByteSize; }
+    TStopBits StopBits() const { return FStopBits; }
+    int ReadIntervalTimeout() const { return FReadIntervalTimeout; }
+
+    void SetOnRcvXModem(TRcvXModemEvent handler) { FOnRcvXModem = std::move(handler); }
+    void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
+    void SetOnBootMenu(TBootMenuHook hook) { FOnBootMenu = std::move(hook); }
+
+private:
+    void OnReadyRead();
+    void OnBurstEnd();
+    void HandleBurst(const QByteArray& burst);
+    void HandleModbusPiece(const QByteArray& bytes, bool isFrame);
+    void Log(const QString& text, TeLineType kind, THexAscType hat);
+
+    QSerialPort FPort;
+    QTimer FSilence;
+    QByteArray FBurst;
+    TRtuReassembler FReassembler;
+    TrModbusRtuSend FLastSendData;
+    bool FOpenStatus = false;
+    std::unique_ptr<TRichEditCtrl> FLogCtrl;
+    QString FCommName = QStringLiteral("COM1");
+    quint32 FBaudRate = 9600;
+    TParity FParity = TParity::None;
+    TByteSize FByteSize = TByteSize::_8;
+    TStopBits FStopBits = TStopBits::_1;
+    int FReadIntervalTimeout = 20;
+    TRcvXModemEvent FOnRcvXModem;
+    TReceiveModbusEvent FOnRcvModbus;
+    TBootMenuHook FOnBootMenu;
+};
+
+// Port list and line-setting names (used by the main window and the upgrade window).
+QStringList GetComNames();
+int FillComNames(QStringList& list, const QString& current);
+// These fill `list` with the member names in order and return the index of `value`
+// (an ordinal), or of the default name ("None", "_8", "_1") when it is not a member.
+int FillParityNames(QStringList& list, int value);
+int FillByteSizeNames(QStringList& list, int value);
+int FillStopBitsNames(QStringList& list, int value);
+// Names back to members, ignoring letter case; unknown names give the default.
+TParity StrToParity(const QString& name);
+TByteSize StrToByteSize(const QString& name);
+TStopBits StrToStopBits(const QString& name);
+QString ParityToStr(TParity value);
+QString ByteSizeToStr(TByteSize value);
+QString StopBitsToStr(TStopBits value);

@@ -1,0 +1,58 @@
+#pragma once
+#include "ModbusRtu.h"
+#include "RtuReassembler.h"
+#include "log/RichEditCtrl.h"
+
+#include <QObject>
+#include <QTcpSocket>
+#include <functional>
+
+// The network channel: one TCP client connection to a module carrying the very
+// frames of the serial line (RTU with CRC, no further header). Replies are cut out
+// of the byte stream by their announced length, confirmed by their CRC, logged one
+// line per frame and handed to the dispatcher callback. Events arrive on the thread
+// of the event loop (the UI thread in the GUI).
+class TTcpChannel : public QObject {
+    Q_OBJECT
+public:
+    using TReceiveModbusEvent = std::function<void(QObject* sender, const TrModbusRtuRcv& data)>;
+    using TNotify = std::function<void()>;
+
+    explicit TTcpChannel(QObject* parent = nullptr);
+
+    // The log view of the owner (not owned); lines carry no sender name.
+    void SetLogCtrl(TRichEditCtrl* log) { FLogCtrl = log; }
+
+    // Sets address and port, activates the socket, then waits 300 ms while events
+    // keep running; the caller looks at IsConnected() afterwards.
+    void Connect(const QString& address, quint16 port);
+    bool IsConnected() const;
+    bool Active() const;  // connecting or connected
+    void Close();
+    QString Address() const { return FAddress; }
+    quint16 Port() const { return FPort; }
+
+    // Writes the whole frame (CRC included) in one write and logs it as a transmit
+    // line (hex pairs, no rendering tag). False when nothing could be written.
+    bool SendFrame(const QByteArray& frame);
+
+    void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
+    // Raised when the peer closes the connection (the owner drops pending requests).
+    void SetOnDisconnect(TNotify handler) { FOnDisconnect = std::move(handler); }
+
+    QTcpSocket* Socket() { return &FSocket; }
+
+private:
+    void ClientSocket1Connect();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error(QAbstractSocket::SocketError error);
+    void ClientSocket1Read();
+
+    QTcpSocket FSocket;
+    TRtuReassembler FReassembler;
+    TRichEditCtrl* FLogCtrl = nullptr;
+    QString FAddress;
+    quint16 FPort = 0;
+    TReceiveModbusEvent FOnRcvModbus;
+    TNotify FOnDisconnect;
+};
