@@ -1,0 +1,538 @@
+#include "DeviceCore.h"
+
+#include "RequestBuilder.h"
+#include "ValueCodec.h"
+#include "link/ProcessValues.h"
+#include "util/DelayMs.h"
+#include "util/HexText.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString kNoPort = QStringLiteral("串口未打开");
+const QString kNotConnected = QStringLiteral("设备未连接，请先搜索设备");
+const QString kSelectId = QStringLiteral("Please select device ID first.");
+const QString kChooseId = QStringLiteral("请先选择设备ID");
+const QString kOutOfRange = QStringLiteral("输入的数字超出了范围（1-253）！");
+
+std::optional<int> WholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+} // namespace
+
+TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickTimer> sendTimer,
+                         std::unique_ptr<ITickTimer> refreshTimer, QObject* parent)
+    : QObject(parent), FView(view), FSendTimer(sendTimer ? std::move(sendTimer) : std::make_unique<TQtTickTimer>(10)),
+      FRefreshTimer(refreshTimer ? std::move(refreshTimer) : std::make_unique<TQtTickTimer>(1000)),
+      FQueue(*this, *FSendTimer), FDispatcher(FQueue, FGrid, FIo, FScanList, view, *this)
+{
+    G().GTimeoutCount = 0;
+    G().GUseUart = true;
+    G().GSerialMode = smNormal;
+    FComm.SetOnRcvModbus([this](QObject* sender, const TrModbusRtuRcv& r) { OnReply(sender, r); });
+    if (pane) {
+        FComm.CreatLogCtrl(pane);
+        FLogCtrl = std::make_unique<TRichEditCtrl>(pane, QString());
+        FLogCtrl->HeadFilter = TsetHeadType{htLineType, htWhois, htTime};
+        FLogCtrl->MsgFontSize = 12;
+        FLogCtrl->DataHexAscType = haHex;
+    }
+    FTcp.SetLogCtrl(FLogCtrl.get());
+    FTcp.SetOnRcvModbus([this](QObject* sender, const TrModbusRtuRcv& r) { OnReply(sender, r); });
+    FTcp.SetOnDisconnect([this] { FQueue.Clear(); });
+    FIo.SetObserver([this](TIoPanelState::TPart part) { FView.IoPanelChanged(part); });
+    FQueue.SetOnEmpty([this] { Q_EMIT QueueIdle(); });
+    FRefreshTimer->SetHandler([this] { tmrRefreshTimer(); });
+    FQueue.Start(10);
+}
+
+TDeviceCore::~TDeviceCore()
+{
+    FRefreshTimer->SetEnabled(false);
+    FQueue.SetOnEmpty(nullptr);
+    FQueue.Shutdown();
+}
+
+TLayout TDeviceCore::ApplyModel(int model, const QString& fileVersion)
+{
+    G().GSelectType = model;
+    FLayout = ModelLayout::Build(model, G(), fileVersion);
+    FGrid.Reset();
+    ModelLayout::ApplyToGrid(FLayout, FGrid);
+    FMap.BindRegisters(model, G(), FGrid);
+    FIo.SetModel(model);
+    return FLayout;
+}
+
+void TDeviceCore::OnReply(QObject* sender, const TrModbusRtuRcv& reply)
+{
+    Q_EMIT FrameReceived(reply);
+    FDispatcher.ReceiveDataAndShow(sender, reply);
+}
+
+// ---- IQueueHost / IDispatchHost -------------------------------------------------
+
+void TDeviceCore::SendSerial(const TDataBind& request)
+{
+    FComm.SendUartParam(request);
+}
+
+void TDeviceCore::SendTcp(const TDataBind& request)
+{
+    FTcp.SendFrame(AppendCrc(request.ToSendBuf));
+}
+
+void TDeviceCore::QueueRanEmpty()
+{
+    FView.SetProgressVisible(false);
+}
+
+void TDeviceCore::ScanSentLast()
+{
+    FView.SetSearchAction(false);
+}
+
+void TDeviceCore::RestoreOutputSwitch(int number, bool on)
+{
+    FIo.SetSwitch(number, on);
+}
+
+void TDeviceCore::GaveUp()
+{
+    StopAutoRefresh();
+}
+
+void TDeviceCore::ReadPause()
+{
+    DelayMs(G().GDelaySend);
+}
+
+void TDeviceCore::WarnLog(const QString& text)
+{
+    TRichEditCtrl* log = G().GUseUart ? FComm.LogCtrl() : FLogCtrl.get();
+    if (log)
+        log->AddWarn(text);
+}
+
+// ---- Connection ---------------------------------------------------------------------
+
+void TDeviceCore::StopAutoRefresh()
+{
+    FRefreshTimer->SetEnabled(false);
+    FAutoRefresh = false;
+    FView.SetAutoRefresh(false);
+}
+
+void TDeviceCore::CloseSearchAndReadWrite()
+{
+    StopAutoRefresh();
+    G().GSerialMode = smNormal;
+}
+
+void TDeviceCore::ActionUseTcpExecute()
+{
+    G().GUseUart = false;
+    FView.ConnectionModeChanged(false);
+    FView.SetDeviceCount(QStringLiteral("0"));
+    FQueue.Clear();
+    StopAutoRefresh();
+    if (FComm.OpenStatus()) {
+        FComm.Close();
+        FView.SetSerialPortOpen(false);
+    }
+}
+
+void TDeviceCore::ActionUseUartExecute()
+{
+    G().GUseUart = true;
+    FView.ConnectionModeChanged(true);
+    FView.SetDeviceCount(QString::number(FScanList.RecordCount()));
+    FQueue.Clear();
+    StopAutoRefresh();
+    if (FTcp.Active())
+        FTcp.Close();
+}
+
+bool TDeviceCore::ActionUartOpenExecute(const QString& name, const QString& baudText, const QString& parity,
+                                        const QString& byteSize, const QString& stopBits)
+{
+    FBaudText = baudText;
+    const int baud = TRequestQueue::BaudOf(baudText);
+    if (!FComm.Open(name, quint32(baud), StrToParity(parity), StrToByteSize(byteSize), StrToStopBits(stopBits)))
+        return false;
+    FView.SetSerialPortOpen(true);
+    if (!FAddressText.isEmpty() && G().GDevId == 0)
+        if (const auto id = WholeNumber(FSerialLookupText))
+            SetDevId(*id, false);
+    return true;
+}
+
+void TDeviceCore::ActionUartCloseExecute()
+{
+    FComm.Close();
+    FView.SetSerialPortOpen(false);
+    FQueue.Clear();
+}
+
+bool TDeviceCore::CheckConnection()
+{
+    TProcessValues& g = G();
+    g.GSerialMode = smNormal;
+    if (!g.GUseUart && !FTcp.IsConnected()) {
+        if (FNetLookupText.isEmpty() && g.GDevId == 0) {
+            WarnLog(kNotConnected);
+            return false;
+        }
+        FTcp.Connect(g.GDevIp, g.GNetPort);
+        if (!FTcp.IsConnected()) {
+            const auto id = FFindNetDevice ? FFindNetDevice(FNetLookupText) : std::nullopt;
+            if (id) {
+                g.GDevId = *id;
+                g.GDevIp = FNetLookupText;
+                FView.ShowWebpageButton();
+            } else {
+                g.GDevId = 0;
+            }
+        }
+    }
+    if (g.GUseUart && !FComm.OpenStatus()) {
+        WarnLog(kNoPort);
+        return false;
+    }
+    if (g.GDevId != 0)
+        return true;
+    WarnLog(kSelectId);
+    return false;
+}
+
+// ---- Parameter reads and writes ----------------------------------------------------
+
+void TDeviceCore::dxBarLargeButtonQueryClick()
+{
+    if (G().GUseUart)
+        UartQueryData();
+    else
+        TCPQueryData();
+}
+
+void TDeviceCore::UartQueryData()
+{
+    if (!FComm.OpenStatus()) {
+        WarnLog(kNoPort);
+        return;
+    }
+    if (G().GDevId == 0) {
+        WarnLog(kChooseId);
+        return;
+    }
+    QueryData(G().GDevId);
+}
+
+void TDeviceCore::TCPQueryData()
+{
+    TProcessValues& g = G();
+    if (!FTcp.IsConnected()) {
+        if (FNetLookupText.isEmpty() && g.GDevId == 0) {
+            WarnLog(kNotConnected);
+            return;
+        }
+        FTcp.Connect(FNetLookupText, g.GNetPort);
+        const auto id = FFindNetDevice ? FFindNetDevice(FNetLookupText) : std::nullopt;
+        if (id) {
+            g.GDevId = *id;
+            g.GDevIp = FNetLookupText;
+            FView.ShowWebpageButton();
+        } else {
+            g.GDevId = 0;
+        }
+    }
+    QueryData(g.GDevId);
+}
+
+void TDeviceCore::QueryData(int vDevId)
+{
+    G().GSerialMode = smNormal;
+    for (const auto& row : FGrid.Rows())
+        if (row->Visible() && row->Binding())
+            FQueue.Enqueue(RequestBuilder::Read(*row->Binding(), vDevId));
+    for (const TDataBind* entry : FMap.DictionaryEntries())
+        if (entry->FunCodeR != 0) // write-only entries are never read
+            FQueue.Enqueue(RequestBuilder::Read(*entry, vDevId));
+    FQueue.TimerSendTimer();
+    FView.SetProgressVisible(true);
+}
+
+void TDeviceCore::EnqueueAndTick(std::unique_ptr<TDataBind> request)
+{
+    FQueue.Enqueue(std::move(request));
+    FQueue.TimerSendTimer();
+}
+
+void TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor)
+{
+    if (!CheckConnection())
+        return;
+    const TDataBind* binding = row ? row->EditorBinding(editor) : nullptr;
+    if (!binding)
+        return;
+    const ValueCodec::TEncoded e = ValueCodec::EncodeRow(binding->DataType, binding->Len, row->Values(), editor);
+    switch (e.kind) {
+    case ValueCodec::TEncoded::Rejected: WarnLog(e.message); return;
+    case ValueCodec::TEncoded::Empty: return;
+    case ValueCodec::TEncoded::NotWritten: FQueue.TimerSendTimer(); return;
+    case ValueCodec::TEncoded::Data:
+        EnqueueAndTick(RequestBuilder::WriteRegisters(*binding, G().GDevId, e.bytes));
+        return;
+    }
+}
+
+// ---- Module commands -----------------------------------------------------------------
+
+bool TDeviceCore::SendCommand(quint16 key, quint16 value)
+{
+    if (!CheckConnection())
+        return false;
+    const TDataBind* entry = FMap.Entry(key);
+    if (!entry)
+        return false; // the model has no such register
+    EnqueueAndTick(RequestBuilder::WriteRegister(*entry, G().GDevId, value));
+    return true;
+}
+
+void TDeviceCore::cxButtonRestartClick()
+{
+    SendCommand(TRegisterMap::CommandKey(FMap.Model()), 0x0001);
+}
+void TDeviceCore::cxButtonResetClick()
+{
+    SendCommand(TRegisterMap::CommandKey(FMap.Model()), 0x5555);
+}
+void TDeviceCore::cxButtonRestoreClick()
+{
+    SendCommand(179, 0x0002);
+}
+void TDeviceCore::cxButtonSetClick()
+{
+    SendCommand(179, 0xAAAA);
+}
+
+void TDeviceCore::cxButtonTimingClick(const QDateTime& now)
+{
+    if (!CheckConnection())
+        return;
+    const TDataBind* entry = FMap.Entry(TRegisterMap::ClockKey);
+    if (!entry)
+        return;
+    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, ValueCodec::TimeSettingData(now)));
+}
+
+void TDeviceCore::cxButtonModbusClick(const std::function<std::optional<QString>()>& ask)
+{
+    if (!CheckConnection())
+        return;
+    const std::optional<QString> answer = ask ? ask() : std::nullopt;
+    if (!answer)
+        return;
+    TProcessValues& g = G();
+    if (g.GDevId == 0) {
+        WarnLog(kChooseId);
+        return;
+    }
+    const auto address = WholeNumber(*answer);
+    if (!address) {
+        WarnLog(ValueCodec::BadInputText());
+        return;
+    }
+    if (answer->trimmed().size() >= 4 || *address < 1 || *address > 253) {
+        WarnLog(kOutOfRange);
+        return;
+    }
+    const TDataBind* addressEntry = FMap.Entry(TRegisterMap::AddressKey(FMap.Model()));
+    const TDataBind* commandEntry = FMap.Entry(TRegisterMap::CommandKey(FMap.Model()));
+    if (!addressEntry || !commandEntry)
+        return;
+    // Both go out from the next tick, to the old address.
+    FQueue.Enqueue(RequestBuilder::WriteRegister(*addressEntry, g.GDevId, quint16(*address)));
+    FQueue.Enqueue(RequestBuilder::WriteRegister(*commandEntry, g.GDevId, 0x0001));
+    FAddressText.clear();
+    FSerialLookupText.clear();
+    FView.ClearAddressBoxes();
+    FScanList.Clear();
+    FView.ScanListChanged();
+    FView.SetDeviceCount(QStringLiteral("0"));
+    g.GDevId = 0;
+}
+
+// ---- Serial scan and address entry ---------------------------------------------------
+
+void TDeviceCore::ActionUartSearchExecute()
+{
+    FView.SetDeviceCount(QStringLiteral("0"));
+    FView.ShowAddressLookup(true);
+    if (!FComm.OpenStatus()) {
+        WarnLog(kNoPort);
+        return;
+    }
+    FSerialLookupText.clear();
+    FQueue.Clear();
+    TProcessValues& g = G();
+    g.GSerialMode = smSearch;
+    g.GDevId = 0;
+    FScanList.Clear();
+    FView.ScanListChanged();
+    for (int a = TRegisterMap::FirstScanAddress; a <= TRegisterMap::LastScanAddress; ++a)
+        if (const TDataBind* entry = FMap.SearchEntry(a))
+            FQueue.Enqueue(RequestBuilder::Read(*entry, a));
+    FView.SetSearchAction(true);
+}
+
+void TDeviceCore::ActionUartStopExecute()
+{
+    FQueue.Clear();
+    G().GSerialMode = smNormal;
+    FView.SetSearchAction(false);
+}
+
+void TDeviceCore::SetDevId(int id, bool warnOutOfRange)
+{
+    if (id < 0 || id > 253) {
+        if (warnOutOfRange)
+            WarnLog(kOutOfRange);
+        // An address beyond one byte would reach some other module: none is chosen.
+        id = 0;
+    }
+    G().GDevId = id;
+}
+
+void TDeviceCore::cxLookupUartSearchPropertiesChange(const QString& text)
+{
+    FSerialLookupText = text;
+    if (const auto id = WholeNumber(text))
+        SetDevId(*id, true);
+}
+
+void TDeviceCore::cxLookupUartSearchKeyPress(QChar key)
+{
+    FView.ShowAddressLookup(false);
+    FView.SetDeviceCount(QStringLiteral("0"));
+    FScanList.Clear();
+    FView.ScanListChanged();
+    if (key.isDigit()) {
+        FView.SetAddressText(QString(key));
+        cxTextEditUartPropertiesChange(QString(key));
+    }
+}
+
+void TDeviceCore::cxTextEditUartPropertiesChange(const QString& text)
+{
+    FAddressText = text;
+    if (text.trimmed().isEmpty()) {
+        G().GDevId = 0;
+        return;
+    }
+    // Text that is no whole number chooses no device.
+    SetDevId(WholeNumber(text).value_or(0), true);
+}
+
+void TDeviceCore::dxBarEditTcpSPortChange(const QString& text)
+{
+    const auto port = WholeNumber(text);
+    if (port && *port >= 0 && *port <= 65535)
+        G().GNetPort = quint16(*port);
+}
+
+// ---- IO panel --------------------------------------------------------------------------
+
+void TDeviceCore::AbToggleSwitch1MouseDown(int number)
+{
+    if (number < 1 || number > 16)
+        return;
+    FIo.SetSwitchEnabled(number, false);
+    const bool wasOn = FIo.SwitchState(number).on;
+    if (CheckConnection()) {
+        if (const TDataBind* entry = FMap.Entry(TRegisterMap::OutputKey(FMap.Model())))
+            EnqueueAndTick(RequestBuilder::WriteCoil(*entry, G().GDevId, number, !wasOn));
+    }
+    FIo.SetSwitchEnabled(number, true);
+    // The switch flips its displayed state once its mouse-down handler has run.
+    FIo.SetSwitch(number, !FIo.SwitchState(number).on);
+}
+
+void TDeviceCore::SetOutput(int number, bool on)
+{
+    FIo.SetSwitch(number, !on);
+    AbToggleSwitch1MouseDown(number);
+}
+
+void TDeviceCore::dxToggleSwitch1Click(bool on)
+{
+    FAutoRefresh = on;
+    FRefreshTimer->SetEnabled(on);
+}
+
+void TDeviceCore::tmrRefreshTimer()
+{
+    TProcessValues& g = G();
+    g.GSerialMode = smNormal;
+    if (g.GUseUart && !FComm.OpenStatus()) {
+        WarnLog(kNoPort);
+        StopAutoRefresh();
+        return;
+    }
+    if (!g.GUseUart && !FTcp.IsConnected()) {
+        FTcp.Connect(g.GDevIp, g.GNetPort);
+        return;
+    }
+    if (g.GDevId == 0) {
+        WarnLog(QStringLiteral("请选择设备ID"));
+        StopAutoRefresh();
+        return;
+    }
+    if (!FQueue.IsEmpty())
+        return;
+    for (const TDataBind* entry : FMap.DictionaryEntries()) {
+        if (!entry->IsRefresh || entry->FunCodeR == 0)
+            continue;
+        auto r = RequestBuilder::Read(*entry, g.GDevId);
+        r->IsRefresh = true;
+        FQueue.Enqueue(std::move(r));
+    }
+}
+
+// ---- Raw frame console -------------------------------------------------------------
+
+void TDeviceCore::SendRawFrame(const QString& text, bool addCrc)
+{
+    TProcessValues& g = G();
+    g.GAddCrc = addCrc;
+    QString hex = text;
+    hex.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (!IsHexDigits(hex)) {
+        WarnLog(ValueCodec::BadInputText());
+        return;
+    }
+    if (hex.isEmpty())
+        return;
+    if (g.GUseUart) {
+        FComm.SendReadUartParam(hex);
+        return;
+    }
+    if (!FTcp.IsConnected()) {
+        if (FNetLookupText.isEmpty()) {
+            WarnLog(kNotConnected);
+            return;
+        }
+        FTcp.Connect(g.GDevIp, g.GNetPort);
+    }
+    DelayMs(300);
+    QByteArray frame;
+    HexToBytes(hex.left(hex.size() & ~qsizetype(1)), frame);
+    if (hex.size() % 2)
+        frame.append('\0'); // the lone last digit counts as a byte of its own
+    if (g.GAddCrc)
+        frame = AppendCrc(frame);
+    FTcp.SendFrame(frame);
+}

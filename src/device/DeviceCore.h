@@ -1,0 +1,157 @@
+#pragma once
+#include "GridModel.h"
+#include "IoPanelState.h"
+#include "MainView.h"
+#include "ModelLayout.h"
+#include "RegisterMap.h"
+#include "RequestQueue.h"
+#include "ResponseDispatcher.h"
+#include "ScanList.h"
+#include "TickTimer.h"
+#include "link/CommCtrl.h"
+#include "link/TcpChannel.h"
+#include "log/RichEditCtrl.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The non-widget half of the main window: it owns the serial channel MyComm, the TCP
+// channel ClientSocket1, the window's own log view FLogCtrl, the register map, the
+// request queue with its timer TimerSend, the dispatcher, the IO panel state and the
+// scan list, and carries the main window's commands under their names. The GUI and
+// the CLI drive this one object; what it shows goes through IMainView.
+class TDeviceCore : public QObject, private IQueueHost, private IDispatchHost {
+    Q_OBJECT
+public:
+    // Timers may be given (tests drive manual ones); by default real ones are made.
+    TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickTimer> sendTimer = nullptr,
+                std::unique_ptr<ITickTimer> refreshTimer = nullptr, QObject* parent = nullptr);
+    ~TDeviceCore() override;
+
+    // The first showing's model part: lays the model out (grid rows as data) and
+    // builds its register map for the channel flags in G(). Returns the layout for
+    // the widgets.
+    TLayout ApplyModel(int model, const QString& fileVersion = QString());
+
+    // Connection modes and the serial port.
+    void ActionUseUartExecute();
+    void ActionUseTcpExecute();
+    // Opens the port with the settings boxes' texts (a baud text that is not a
+    // positive whole number opens at 115200).
+    bool ActionUartOpenExecute(const QString& name, const QString& baudText, const QString& parity,
+                               const QString& byteSize, const QString& stopBits);
+    void ActionUartCloseExecute();
+    bool CheckConnection();
+    void WarnLog(const QString& text) override;
+    void CloseSearchAndReadWrite();
+
+    // Parameter reads and writes.
+    void dxBarLargeButtonQueryClick();
+    void UartQueryData();
+    void TCPQueryData();
+    void QueryData(int vDevId);
+    // The grid's edit event: `row` already holds the committed value of `editor`.
+    void cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor);
+
+    // Module commands.
+    void cxButtonRestartClick();
+    void cxButtonResetClick();
+    void cxButtonRestoreClick();
+    void cxButtonSetClick();
+    void cxButtonTimingClick(const QDateTime& now = QDateTime::currentDateTime());
+    // `ask` shows the input dialog and returns the answer, nothing when cancelled.
+    void cxButtonModbusClick(const std::function<std::optional<QString>()>& ask);
+
+    // Serial address scan and address entry.
+    void ActionUartSearchExecute();
+    void ActionUartStopExecute();
+    void cxLookupUartSearchPropertiesChange(const QString& text);
+    void cxLookupUartSearchKeyPress(QChar key);
+    void cxTextEditUartPropertiesChange(const QString& text);
+    // The TCP port box "TCPS端口".
+    void dxBarEditTcpSPortChange(const QString& text);
+    // The network lookup box's text (the chosen module's IP).
+    void SetNetLookupText(const QString& text) { FNetLookupText = text; }
+    // The network search results (ClientDataSet2): DevID of a module by its IP.
+    void SetNetDeviceLookup(std::function<std::optional<int>(const QString& ip)> lookup)
+    {
+        FFindNetDevice = std::move(lookup);
+    }
+
+    // IO panel.
+    void AbToggleSwitch1MouseDown(int number);
+    // Writes output `number` to `on` by the switch rule (the switch is shown in the
+    // opposite state first, then clicked).
+    void SetOutput(int number, bool on);
+    void dxToggleSwitch1Click(bool on);
+    void tmrRefreshTimer();
+    bool AutoRefresh() const { return FAutoRefresh; }
+
+    // Raw frame console: hex text sent as typed or with a CRC appended.
+    void SendRawFrame(const QString& text, bool addCrc);
+
+    // The locale of the label texts (1033, 2052, 0 for none).
+    void SetLabelLocale(int locale) { FLabelLocale = locale; }
+    void SetBaudText(const QString& text) { FBaudText = text; }
+
+    TCommCtrl& MyComm() { return FComm; }
+    TTcpChannel& ClientSocket1() { return FTcp; }
+    TRichEditCtrl* LogCtrl() const { return FLogCtrl.get(); }
+    TGridModel& Grid() { return FGrid; }
+    const TRegisterMap& Map() const { return FMap; }
+    TRequestQueue& Queue() { return FQueue; }
+    TResponseDispatcher& Dispatcher() { return FDispatcher; }
+    TIoPanelState& Io() { return FIo; }
+    const TScanList& ClientDataSet1() const { return FScanList; }
+    const TLayout& Layout() const { return FLayout; }
+    int ExceptionTotal() const { return FDispatcher.ExceptionTotal(); }
+
+Q_SIGNALS:
+    // Every checked reply a channel hands over, before it is dispatched.
+    void FrameReceived(const TrModbusRtuRcv& reply);
+    // A removal left the request queue empty.
+    void QueueIdle();
+
+private:
+    // IQueueHost
+    void SendSerial(const TDataBind& request) override;
+    void SendTcp(const TDataBind& request) override;
+    QString BaudText() const override { return FBaudText; }
+    void QueueRanEmpty() override;
+    void ScanSentLast() override;
+    void RestoreOutputSwitch(int number, bool on) override;
+    void GaveUp() override;
+    // IDispatchHost
+    void ReadPause() override;
+    int LabelLocale() const override { return FLabelLocale; }
+
+    void OnReply(QObject* sender, const TrModbusRtuRcv& reply);
+    void EnqueueAndTick(std::unique_ptr<TDataBind> request);
+    bool SendCommand(quint16 key, quint16 value);
+    void StopAutoRefresh();
+    void SetDevId(int id, bool warnOutOfRange);
+
+    IMainView& FView;
+    TCommCtrl FComm;
+    TTcpChannel FTcp;
+    std::unique_ptr<TRichEditCtrl> FLogCtrl;
+    TGridModel FGrid;
+    TRegisterMap FMap;
+    TIoPanelState FIo;
+    TScanList FScanList;
+    TLayout FLayout;
+    std::unique_ptr<ITickTimer> FSendTimer;
+    std::unique_ptr<ITickTimer> FRefreshTimer;
+    TRequestQueue FQueue;
+    TResponseDispatcher FDispatcher;
+    bool FAutoRefresh = false;
+    int FLabelLocale = 0;
+    QString FBaudText = QStringLiteral("9600");
+    QString FNetLookupText;
+    QString FAddressText;
+    QString FSerialLookupText;
+    std::function<std::optional<int>(const QString&)> FFindNetDevice;
+};

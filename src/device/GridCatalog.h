@@ -1,0 +1,41 @@
+#pragma once
+#include <QList>
+#include <QStringList>
+
+// What the parameter grid is made of, as data: its categories and its multi-editor
+// rows in grid order, each with the captions and kinds of its editors. The GUI builds
+// its property grid from this table; the device core keeps the values (TGridModel).
+
+// How an editor is edited and shown.
+enum class TEditorKind {
+    Text,     // free text (Tstring rows)
+    Number,   // whole number (Tdata, TTCPPort, TCalibration rows)
+    IPv4,     // dotted IPv4 address
+    Choice,   // numbered choice; the caption names the numbers
+    Baud,     // RS485 row: baud rate
+    Parity,   // RS485 row: "NONE", "ODD", "EVEN"
+    DataBits, // RS485 row: 5..8
+    StopBits, // RS485 row: 1 or 2
+};
+
+struct TGridCategoryDef {
+    const char* name;    // objectName, e.g. "cxVerticalGridPCatRowWAN"
+    const char* caption; // design caption
+};
+
+struct TGridRowDef {
+    const char* name;            // objectName, e.g. "cxMultiEditorRowDevname"
+    const char* category;        // objectName of its category
+    const char* alias;           // short name for scripts, e.g. "devname"
+    QList<const char*> captions; // one per editor
+    QList<TEditorKind> kinds;    // one per editor
+    bool hiddenAtDesign = false; // not shown by any layout (rows without a register)
+};
+
+namespace GridCatalog {
+const QList<TGridCategoryDef>& Categories();
+const QList<TGridRowDef>& Rows();
+const TGridRowDef* FindRow(const QString& nameOrAlias);
+// The fixed items a kind offers in the grid (empty for free editors).
+QStringList EditorItems(TEditorKind kind);
+} // namespace GridCatalog

@@ -1,0 +1,67 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <functional>
+
+class TDataBind;
+
+// What the IO panel shows, headless: the eight DI LEDs, sixteen DO switches, eight
+// analog meters (1..4 voltage, 5..8 current) and two thermometers, fed by the
+// dispatcher through ShowPanelDI / ShowPanelDO / ShowPanelAI. Each LED and switch
+// shows one bit of its status word (LED i and switch i: bit i-1; switches 9..16 the
+// bits of the second data byte). The GUI paints these states.
+class TIoPanelState {
+public:
+    struct Switch {
+        bool on = false;
+        bool enabled = true;
+    };
+    struct Gauge {
+        int raw = -1; // last raw register value; -1 before the first
+        QString text; // the instrument's value text ("##0.000" / "##0.00")
+        bool overflow = false;
+    };
+
+    // What changed, for the observer.
+    enum TPart { pLeds, pSwitches, pMeters, pThermometers };
+    using Observer = std::function<void(TPart part)>;
+
+    void SetModel(int model) { FModel = model; }
+    int Model() const { return FModel; }
+    void SetObserver(Observer observer) { FObserver = std::move(observer); }
+
+    // Counts of the model as the display routines know them.
+    static int DiCount(int model);
+    static int DoCount(int model);
+
+    void ShowPanelDI(const TDataBind& binding, const QByteArray& data);
+    void ShowPanelDO(const TDataBind& binding, const QByteArray& data);
+    void ShowPanelAI(const TDataBind& binding, const QByteArray& data);
+
+    // LED n / switch n / meter n / thermometer n, numbered from 1; thermometer 1 is
+    // AbThermometer4 (temperature 1), thermometer 2 is AbThermometer3.
+    bool Led(int n) const;
+    Switch SwitchState(int n) const;
+    void SetSwitch(int n, bool on);
+    void SetSwitchEnabled(int n, bool enabled);
+    Gauge Meter(int n) const;
+    Gauge Thermometer(int n) const;
+
+    // Value texts of the instruments, from raw values.
+    static QString CurrentText(int microAmps);  // 4000 -> "4.000" (mA)
+    static QString VoltageText(int milliVolts); // 10000 -> "10.000" (V)
+    static QString TemperatureText(int raw);    // 12550 -> "25.50", 0 -> "-100.00" (℃)
+
+private:
+    void Notify(TPart part) const;
+    void SetMeterRaw(int n, int raw);
+    void SetThermometerRaw(int n, int raw);
+
+    int FModel = 0;
+    std::array<bool, 8> FLeds{};
+    std::array<Switch, 16> FSwitches{};
+    std::array<Gauge, 8> FMeters{};
+    std::array<Gauge, 2> FThermometers{};
+    Observer FObserver;
+};

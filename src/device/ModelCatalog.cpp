@@ -1,0 +1,90 @@
+#include "ModelCatalog.h"
+
+#include "link/ProcessValues.h"
+
+namespace ModelCatalog {
+
+const QList<TModelInfo>& All()
+{
+    static const QList<TModelInfo> models = {
+        {11, "KAPPA-NW", "KAPPA-NW", 8, 8, 0, 43},  {12, "KAPPA-CM", "KAPPA-CM", 8, 8, 0, 23},
+        {13, "LAMDA-NW", "LAMDAT-NW", 4, 4, 1, 61}, {14, "LAMDA-CM", "LAMDAT-CM", 4, 4, 1, 46},
+        {15, "SIGMA-NW", "SIGMA-NW", 0, 16, 0, 43}, {16, "SIGMA-CM", "SIGMA-CM", 0, 16, 0, 31},
+        {17, "DELTA-CX", "DELTA-CX", 4, 4, 4, 48},  {18, "DELTA-RF", "DELTA-RF", 4, 4, 4, 37},
+        {19, "OMEGAX", "OMEGAX", 8, 8, 1, 39},
+    };
+    return models;
+}
+
+const TModelInfo* Find(int number)
+{
+    for (const TModelInfo& m : All())
+        if (m.number == number)
+            return &m;
+    return nullptr;
+}
+
+std::optional<int> Parse(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (ok)
+        return Find(n) ? std::optional<int>(n) : std::nullopt;
+    for (const TModelInfo& m : All())
+        if (t.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0 ||
+            t.compare(QLatin1String(m.title), Qt::CaseInsensitive) == 0)
+            return m.number;
+    return std::nullopt;
+}
+
+QString WindowTitle(int number, const QString& fileVersion)
+{
+    const TModelInfo* m = Find(number);
+    return QStringLiteral("VEK-%1 V%2").arg(m ? QString::fromLatin1(m->title) : QString(), fileVersion);
+}
+
+bool SensorFlags(int model, const QList<TSensor>& choices, TChannelFlags& out)
+{
+    TChannelFlags f;
+    auto set = [&f](int channel, TSensor s) {
+        f.eletric[channel] = s == TSensor::Current;
+        f.voltage[channel] = s == TSensor::Voltage;
+    };
+    auto chosen = [&choices](int i) { return i < choices.size() && choices[i] != TSensor::None; };
+    switch (model) {
+    case 13:
+    case 14:
+        if (!chosen(0))
+            return false;
+        set(0, choices[0]);
+        set(1, choices[0]);
+        break;
+    case 17:
+    case 18:
+        for (int i = 0; i < 4; ++i) {
+            if (!chosen(i))
+                return false;
+            set(i, choices[i]);
+        }
+        break;
+    case 19:
+        if (!chosen(0))
+            return false;
+        set(0, choices[0]);
+        break;
+    default: break;
+    }
+    out = f;
+    return true;
+}
+
+void ApplyChannelFlags(const TChannelFlags& flags)
+{
+    for (int n = 1; n <= 4; ++n) {
+        G().SetEletric(n, flags.eletric[n - 1]);
+        G().SetVoltage(n, flags.voltage[n - 1]);
+    }
+}
+
+} // namespace ModelCatalog

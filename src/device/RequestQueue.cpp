@@ -1,0 +1,155 @@
+#include "RequestQueue.h"
+
+#include "link/ProcessValues.h"
+#include "util/HexText.h"
+
+TRequestQueue::TRequestQueue(IQueueHost& host, ITickTimer& timer) : FHost(host), FTimer(timer)
+{
+    FTimer.SetHandler([this] { TimerSendTimer(); });
+}
+
+void TRequestQueue::Start(int intervalMs)
+{
+    FRunning = true;
+    FTimer.SetInterval(intervalMs);
+    FTimer.SetEnabled(true);
+}
+
+void TRequestQueue::Shutdown()
+{
+    FRunning = false;
+    FTimer.SetEnabled(false);
+    Clear();
+}
+
+void TRequestQueue::Enqueue(std::unique_ptr<TDataBind> request)
+{
+    if (request)
+        FQueue.push_back(std::move(request));
+}
+
+void TRequestQueue::RemoveHead()
+{
+    if (FQueue.empty())
+        return;
+    FQueue.pop_front();
+    NotifyIfEmpty();
+}
+
+void TRequestQueue::NotifyIfEmpty()
+{
+    if (FQueue.empty() && FOnEmpty)
+        FOnEmpty();
+}
+
+std::unique_ptr<TDataBind> TRequestQueue::TakeHead()
+{
+    if (FQueue.empty())
+        return nullptr;
+    std::unique_ptr<TDataBind> head = std::move(FQueue.front());
+    FQueue.pop_front();
+    NotifyIfEmpty();
+    return head;
+}
+
+void TRequestQueue::Clear()
+{
+    const bool had = !FQueue.empty();
+    FQueue.clear();
+    if (had)
+        NotifyIfEmpty();
+}
+
+int TRequestQueue::BaudTimeMs(int baud, int bytes)
+{
+    return baud > 0 ? bytes * 15000 / baud : 0;
+}
+
+int TRequestQueue::BaudOf(const QString& text)
+{
+    bool ok = false;
+    const int baud = text.trimmed().toInt(&ok);
+    return ok && baud > 0 ? baud : 115200;
+}
+
+int TRequestQueue::PacingMs(bool serial, bool scanning, int baud, const TDataBind& head)
+{
+    if (!serial)
+        return 1500;
+    if (baud <= 0)
+        baud = 115200;
+    const quint8 code = head.ToSendBuf.size() > 1 ? quint8(head.ToSendBuf[1]) : 0;
+    const bool read = code >= 1 && code <= 3;
+    if (read && scanning) {
+        // Below 300 baud the step would divide by zero; such a line gets the
+        // slowest step, that of 300 baud.
+        const int per300 = qMax(1, baud / 300);
+        return qMax(100, 2000 / per300);
+    }
+    if (read)
+        return BaudTimeMs(baud, 52) + 2020;
+    return BaudTimeMs(baud, head.Len + 83) + 2210;
+}
+
+void TRequestQueue::TimerSendTimer()
+{
+    FTimer.SetEnabled(false);
+    // Whatever happens below, the next tick comes one full interval after this one.
+    struct Reenable {
+        TRequestQueue* q;
+        ~Reenable()
+        {
+            if (q->FRunning)
+                q->FTimer.SetEnabled(true);
+        }
+    } reenable{this};
+
+    if (FQueue.empty()) {
+        FHost.QueueRanEmpty();
+        return;
+    }
+    TDataBind* head = FQueue.front().get();
+    TProcessValues& g = G();
+    const bool scanning = g.GSerialMode == smSearch;
+    FTimer.SetInterval(PacingMs(g.GUseUart, scanning, BaudOf(FHost.BaudText()), *head));
+
+    if (scanning) {
+        // Scan requests are sent once and never wait.
+        FHost.SendSerial(*head);
+        if (head->DevId == 253)
+            FHost.ScanSentLast();
+        RemoveHead();
+        return;
+    }
+    if (g.GSerialMode != smNormal)
+        return; // a firmware upgrade owns the line
+
+    switch (head->Status) {
+    case osUnExecuted:
+        if (g.GUseUart)
+            FHost.SendSerial(*head);
+        else
+            FHost.SendTcp(*head);
+        head->Status = osWaitResult;
+        break;
+    case osWaitResult: {
+        if (++head->FailCount < WaitingTicks)
+            break;
+        FHost.WarnLog(QStringLiteral("数据超时 ") + BytesToHex(head->ToSendBuf));
+        // Only a coil write flipped a switch; a coil read carries write code 5 too
+        // but changed nothing.
+        const QByteArray& f = head->ToSendBuf;
+        if (head->Opera == TWrite && f.size() >= 6 && quint8(f[1]) == 5)
+            FHost.RestoreOutputSwitch(quint8(f[3]) + 1, quint8(f[4]) == 0);
+        RemoveHead();
+        ++FTimedOutTotal;
+        if (++g.GTimeoutCount > TimeoutsBeforeGivingUp) {
+            Clear();
+            g.GTimeoutCount = 0;
+            FHost.GaveUp();
+        }
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "TickTimer.h"
+#include "link/DataBind.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+
+// What the request queue needs of its owner (the device core; a fake in tests).
+class IQueueHost {
+public:
+    virtual ~IQueueHost() = default;
+    virtual void SendSerial(const TDataBind& request) = 0; // SendUartParam
+    virtual void SendTcp(const TDataBind& request) = 0;    // CRC appended, one socket write, logged
+    virtual QString BaudText() const = 0;                  // the serial settings' baud-rate box
+    virtual void WarnLog(const QString& text) = 0;
+    virtual void QueueRanEmpty() = 0; // hide cxProgressBar1
+    virtual void ScanSentLast() = 0;  // the search button takes ActionUartSearch
+    virtual void RestoreOutputSwitch(int number, bool on) = 0;
+    virtual void GaveUp() = 0; // stop the auto-refresh, its switch off
+};
+
+// FQueue and its send timer TimerSend: one request in flight at a time, paced by
+// the line, dropped after three silent ticks.
+class TRequestQueue {
+public:
+    TRequestQueue(IQueueHost& host, ITickTimer& timer);
+    TRequestQueue(const TRequestQueue&) = delete;
+    TRequestQueue& operator=(const TRequestQueue&) = delete;
+
+    // Starts TimerSend with its start-up interval.
+    void Start(int intervalMs = 10);
+    // Stops TimerSend for good and frees every pending request.
+    void Shutdown();
+
+    void Enqueue(std::unique_ptr<TDataBind> request);
+    TDataBind* Head() const { return FQueue.empty() ? nullptr : FQueue.front().get(); }
+    int Count() const { return int(FQueue.size()); }
+    bool IsEmpty() const { return FQueue.empty(); }
+    // Removes and frees the head.
+    void RemoveHead();
+    // Removes the head and hands it over.
+    std::unique_ptr<TDataBind> TakeHead();
+    // Drops every pending request.
+    void Clear();
+
+    // One tick (the timer's handler, also called directly after enqueuing).
+    void TimerSendTimer();
+
+    // Milliseconds to move n bytes at `baud`, with margin: n x 15000 div baud.
+    static int BaudTimeMs(int baud, int bytes);
+    // The interval of the next tick for a head request.
+    static int PacingMs(bool serial, bool scanning, int baud, const TDataBind& head);
+    // The baud rate of a baud-rate box text: a positive whole number, else the
+    // 115200 the serial port opens with for such a text.
+    static int BaudOf(const QString& text);
+
+    // Called whenever a removal leaves the queue empty (a front end waiting for a
+    // command to finish listens here).
+    void SetOnEmpty(std::function<void()> handler) { FOnEmpty = std::move(handler); }
+
+    // Requests dropped for want of a reply since the queue was made.
+    int TimedOutTotal() const { return FTimedOutTotal; }
+
+    static constexpr int WaitingTicks = 3;
+    static constexpr int TimeoutsBeforeGivingUp = 5; // the sixth in a row empties the queue
+
+private:
+    void NotifyIfEmpty();
+
+    IQueueHost& FHost;
+    ITickTimer& FTimer;
+    std::deque<std::unique_ptr<TDataBind>> FQueue;
+    std::function<void()> FOnEmpty;
+    bool FRunning = false;
+    int FTimedOutTotal = 0;
+};
