@@ -95,6 +95,7 @@ std::optional<TrModbusRtuRcv> AcceptResponse(const QByteArray& block)
     r.FunCode = quint8(block[1]);
     r.Len = quint8(n - 5);
     r.Value = block.mid(3, n - 5);
+    r.Frame = block;
     return r;
 }
 

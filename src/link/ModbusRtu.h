@@ -31,6 +31,7 @@ struct TrModbusRtuRcv {
     quint16 StartAddr = 0;  // not filled by the channels
     QByteArray Value;       // frame from its fourth byte up to, not including, the CRC
     QString DataTypes;      // not filled by the channels
+    QByteArray Frame;       // the whole accepted frame, CRC included (AcceptResponse fills it)
 };
 
 // The last request sent, as declared by the serial channel; nothing fills it.
