@@ -60,7 +60,10 @@ TEncoded EmptyEdit()
 
 QByteArray Word16(qint64 v)
 {
-    return QByteArray{char((v >> 8) & 0xFF), char(v & 0xFF)};
+    QByteArray w;
+    w.append(char((v >> 8) & 0xFF));
+    w.append(char(v & 0xFF));
+    return w;
 }
 
 // The longest prefix of at most `max` bytes that is still whole UTF-8.

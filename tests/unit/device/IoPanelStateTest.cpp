@@ -1,0 +1,152 @@
+#include "device/IoPanelState.h"
+#include "link/DataBind.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+namespace {
+
+TDataBind At(quint16 start)
+{
+    TDataBind b;
+    b.StartAddr = start;
+    return b;
+}
+
+QByteArray H(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+TEST(IoPanelStateTest, KappaInputsLightTheirBits)
+{
+    TIoPanelState io;
+    io.SetModel(11);
+    io.ShowPanelDI(At(32), H("05"));
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(io.Led(n), n == 1 || n == 3) << n;
+    io.ShowPanelDI(At(33), H("ff")); // not an input binding
+    EXPECT_FALSE(io.Led(2));
+    io.ShowPanelDI(At(32), QByteArray()); // nothing to read
+    EXPECT_TRUE(io.Led(1));
+}
+
+TEST(IoPanelStateTest, SigmaCoilsUseBothDataBytes)
+{
+    TIoPanelState io;
+    io.SetModel(16);
+    for (int n = 1; n <= 16; ++n)
+        io.SetSwitch(n, true);
+    io.ShowPanelDO(At(0), H("8001"));
+    for (int n = 1; n <= 16; ++n)
+        EXPECT_EQ(io.SwitchState(n).on, n == 8 || n == 9) << n;
+    // A reply with one byte leaves switches 9..16 as they are.
+    io.ShowPanelDO(At(0), H("00"));
+    EXPECT_FALSE(io.SwitchState(8).on);
+    EXPECT_TRUE(io.SwitchState(9).on);
+}
+
+TEST(IoPanelStateTest, FourOutputModelsTouchOnlyTheirSwitches)
+{
+    TIoPanelState io;
+    io.SetModel(13);
+    io.SetSwitch(6, true);
+    io.SetSwitchEnabled(7, false);
+    io.ShowPanelDO(At(0), H("ff"));
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_TRUE(io.SwitchState(n).on);
+    EXPECT_FALSE(io.SwitchState(5).on);
+    EXPECT_TRUE(io.SwitchState(6).on);
+    EXPECT_FALSE(io.SwitchState(7).enabled); // beyond the model's four: untouched
+}
+
+TEST(IoPanelStateTest, SwitchBeingWrittenKeepsItsStateThenIsEnabled)
+{
+    TIoPanelState io;
+    io.SetModel(19);
+    io.SetSwitch(2, true);
+    io.SetSwitchEnabled(2, false);
+    io.ShowPanelDO(At(1280), H("01"));
+    EXPECT_TRUE(io.SwitchState(1).on);
+    EXPECT_TRUE(io.SwitchState(2).on); // kept
+    EXPECT_TRUE(io.SwitchState(2).enabled);
+    io.ShowPanelDO(At(1280), H("01"));
+    EXPECT_FALSE(io.SwitchState(2).on);
+}
+
+TEST(IoPanelStateTest, AnalogValuesAndTheirTexts)
+{
+    TIoPanelState io;
+    io.SetModel(13);
+    io.ShowPanelAI(At(80), H("3106"
+                             "0000"));
+    EXPECT_EQ(io.Thermometer(1).raw, 12550);
+    EXPECT_EQ(io.Thermometer(1).text, QStringLiteral("25.50"));
+    EXPECT_EQ(io.Thermometer(2).text, QStringLiteral("-100.00"));
+    io.ShowPanelAI(At(96), H("0fa0"
+                             "4e20"));
+    EXPECT_EQ(io.Meter(5).text, QStringLiteral("4.000"));
+    EXPECT_EQ(io.Meter(6).text, QStringLiteral("20.000"));
+    EXPECT_FALSE(io.Meter(6).overflow);
+    io.ShowPanelAI(At(88), H("2710"
+                             "2711"));
+    EXPECT_EQ(io.Meter(1).text, QStringLiteral("10.000"));
+    EXPECT_FALSE(io.Meter(1).overflow);
+    EXPECT_TRUE(io.Meter(2).overflow);
+    io.ShowPanelAI(At(90), H("0001")); // no such binding on LAMDA
+    EXPECT_EQ(io.Meter(3).raw, -1);
+    EXPECT_EQ(TIoPanelState::TemperatureText(9950), QStringLiteral("-0.50"));
+    EXPECT_EQ(TIoPanelState::TemperatureText(30000), QStringLiteral("200.00"));
+    io.ShowPanelAI(At(80), H("31")); // half a register
+    EXPECT_EQ(io.Thermometer(1).raw, 12550);
+}
+
+TEST(IoPanelStateTest, OmegaxSingleRegistersChangeTheFirstOfEachPair)
+{
+    TIoPanelState io;
+    io.SetModel(19);
+    io.ShowPanelAI(At(25069), H("2744"));
+    EXPECT_EQ(io.Thermometer(1).text, QStringLiteral("0.52"));
+    EXPECT_EQ(io.Thermometer(2).raw, -1);
+    io.ShowPanelAI(At(25077), H("1388"));
+    EXPECT_EQ(io.Meter(5).text, QStringLiteral("5.000"));
+    EXPECT_EQ(io.Meter(6).raw, -1);
+}
+
+TEST(IoPanelStateTest, DeltaChannelsGoToTheirMeters)
+{
+    TIoPanelState io;
+    io.SetModel(17);
+    const struct {
+        quint16 start;
+        int meter;
+    } cases[] = {{88, 1}, {89, 2}, {90, 3}, {91, 4}, {96, 5}, {97, 6}, {98, 7}, {99, 8}};
+    int raw = 1000;
+    for (const auto& c : cases) {
+        QByteArray word;
+        word.append(char(raw >> 8));
+        word.append(char(raw & 0xFF));
+        io.ShowPanelAI(At(c.start), word);
+        EXPECT_EQ(io.Meter(c.meter).raw, raw) << c.start;
+        raw += 111;
+    }
+    io.ShowPanelAI(At(80), H("3106")); // no thermometer on DELTA
+    EXPECT_EQ(io.Thermometer(1).raw, -1);
+}
+
+TEST(IoPanelStateTest, ObserverHearsEachChangedPart)
+{
+    TIoPanelState io;
+    io.SetModel(11);
+    QList<TIoPanelState::TPart> parts;
+    io.SetObserver([&parts](TIoPanelState::TPart p) { parts.append(p); });
+    io.ShowPanelDI(At(32), H("01"));
+    io.ShowPanelDO(At(0), H("01"));
+    io.SetSwitch(3, true);
+    const QList<TIoPanelState::TPart> expected{TIoPanelState::pLeds, TIoPanelState::pSwitches,
+                                               TIoPanelState::pSwitches};
+    EXPECT_EQ(parts, expected);
+}
+
+} // namespace
