@@ -1,0 +1,48 @@
+// vekio-sim: a software twin of the VekIO module models on a pseudo-terminal and on TCP.
+#include "SignalWatcher.h"
+#include "sim/SimOptions.h"
+#include "sim/SimRunner.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <cstdio>
+
+static void PrintLine(FILE* to, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("vekio-sim");
+
+    const TSimParseResult parsed = ParseSimOptions(app.arguments(), QRandomGenerator::global()->generate());
+    switch (parsed.action) {
+    case TSimParseResult::Help: std::fputs(SimHelpText().toLocal8Bit().constData(), stdout); return 0;
+    case TSimParseResult::Version:
+        std::printf("vekio-sim %d.%d.%d\n", VEKIO_VERSION_MAJOR, VEKIO_VERSION_MINOR, VEKIO_VERSION_PATCH);
+        return 0;
+    case TSimParseResult::ListModels: std::fputs(SimModelListText().toLocal8Bit().constData(), stdout); return 0;
+    case TSimParseResult::Error:
+        PrintLine(stderr, QStringLiteral("vekio-sim: %1\nTry 'vekio-sim --help'.").arg(parsed.error));
+        return 2;
+    case TSimParseResult::Run: break;
+    }
+
+    TSignalWatcher watcher;
+    TSimRunner runner(parsed.options, [](const QString& line) { PrintLine(stdout, line); });
+    QString error;
+    if (!runner.Start(&error)) {
+        PrintLine(stderr, QStringLiteral("vekio-sim: %1").arg(error));
+        return 1;
+    }
+    QObject::connect(&watcher, &TSignalWatcher::Stop, &app, [&](int) { app.quit(); });
+    for (const QString& line : runner.Banner())
+        PrintLine(stdout, line);
+    const int rc = app.exec();
+    runner.Stop();
+    return rc;
+}

@@ -1,0 +1,282 @@
+#include "SimOptions.h"
+
+#include "SimLineTiming.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+bool ParseProbability(const QCommandLineParser& p, const QString& name, double* out, QString* error)
+{
+    if (!p.isSet(name))
+        return true;
+    bool ok = false;
+    const double v = p.value(name).toDouble(&ok);
+    if (!ok || v < 0 || v > 1) {
+        *error = QStringLiteral("--%1 wants a probability from 0 to 1, not \"%2\"").arg(name, p.value(name));
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+bool ParseInt(const QCommandLineParser& p, const QString& name, qint64 low, qint64 high, qint64* out, QString* error)
+{
+    if (!p.isSet(name))
+        return true;
+    bool ok = false;
+    const qint64 v = p.value(name).toLongLong(&ok);
+    if (!ok || v < low || v > high) {
+        *error = QStringLiteral("--%1 wants a whole number from %2 to %3, not \"%4\"")
+                     .arg(name)
+                     .arg(low)
+                     .arg(high)
+                     .arg(p.value(name));
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+// "HOST:PORT", "HOST", ":PORT" or "PORT"; the parts left out are 127.0.0.1 and 28899.
+bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QString* error)
+{
+    QString h = text.trimmed(), portText;
+    bool allDigits = !h.isEmpty();
+    for (QChar c : h)
+        allDigits = allDigits && c.isDigit();
+    if (allDigits) {
+        portText = h;
+        h.clear();
+    } else if (const qsizetype colon = h.lastIndexOf(':'); colon >= 0 && !h.startsWith('[') && h.count(':') == 1) {
+        portText = h.mid(colon + 1);
+        h = h.left(colon);
+    } else if (h.startsWith('[')) { // [::1]:PORT
+        const qsizetype close = h.indexOf(']');
+        if (close < 0) {
+            *error = QStringLiteral("--tcp: cannot read \"%1\"").arg(text);
+            return false;
+        }
+        if (h.mid(close + 1).startsWith(':'))
+            portText = h.mid(close + 2);
+        h = h.mid(1, close - 1);
+    }
+    if (!h.isEmpty()) {
+        QHostAddress a;
+        if (h.compare("localhost", Qt::CaseInsensitive) == 0)
+            a = QHostAddress(QHostAddress::LocalHost);
+        else if (!a.setAddress(h)) {
+            *error = QStringLiteral("--tcp wants an IP address, not \"%1\"").arg(h);
+            return false;
+        }
+        *host = a;
+    }
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        const uint p = portText.toUInt(&ok);
+        if (!ok || p > 65535) {
+            *error = QStringLiteral("--tcp wants a port from 0 to 65535, not \"%1\"").arg(portText);
+            return false;
+        }
+        *port = quint16(p);
+    }
+    return true;
+}
+
+} // namespace
+
+TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed)
+{
+    TSimParseResult r;
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    p.addOptions({
+        {"model", "", "model"}, {"sensors", "", "kinds"}, {"id", "", "address"},   {"link", "", "path"},
+        {"no-pty", ""},         {"tcp", "", "endpoint"},  {"baud", "", "baud"},    {"drop", "", "p"},
+        {"corrupt", "", "p"},   {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
+        {"delay", "", "ms"},    {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
+        {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},
+    });
+    if (!p.parse(arguments)) {
+        r.error = p.errorText();
+        return r;
+    }
+    if (!p.positionalArguments().isEmpty()) {
+        r.error = QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first());
+        return r;
+    }
+    if (p.isSet("help")) {
+        r.action = TSimParseResult::Help;
+        return r;
+    }
+    if (p.isSet("version")) {
+        r.action = TSimParseResult::Version;
+        return r;
+    }
+    if (p.isSet("list-models")) {
+        r.action = TSimParseResult::ListModels;
+        return r;
+    }
+
+    TSimOptions& o = r.options;
+    o.model = FindSimModel(p.isSet("model") ? p.value("model") : QStringLiteral("LAMDA-NW"));
+    if (!o.model) {
+        r.error = QStringLiteral("unknown model \"%1\" (see --list-models)").arg(p.value("model"));
+        return r;
+    }
+    if (p.isSet("sensors")) {
+        for (const QString& word : p.value("sensors").split(',')) {
+            const TSimSensor s = ParseSensor(word);
+            if (s == ssNone) {
+                r.error = QStringLiteral("--sensors wants current or voltage, not \"%1\"").arg(word);
+                return r;
+            }
+            o.namedSensors.append(s);
+        }
+        const int channels = o.model->sharedSensor ? 1 : o.model->analogChannels;
+        if (channels == 0) {
+            r.error = QStringLiteral("%1 has no analog inputs; leave out --sensors").arg(o.model->name);
+            return r;
+        }
+        if (o.namedSensors.size() > channels) {
+            r.error = QStringLiteral("%1 takes %2 sensor kind%3, not %4")
+                          .arg(o.model->name)
+                          .arg(channels)
+                          .arg(channels == 1 ? "" : "s")
+                          .arg(o.namedSensors.size());
+            return r;
+        }
+    }
+    o.sensors = SpreadSensors(*o.model, o.namedSensors);
+
+    for (const QString& text : p.values("id")) {
+        bool ok = false;
+        const uint id = text.toUInt(&ok);
+        if (!ok || id < 1 || id > 253) {
+            r.error = QStringLiteral("--id wants a Modbus address from 1 to 253, not \"%1\"").arg(text);
+            return r;
+        }
+        if (o.ids.contains(quint8(id))) {
+            r.error = QStringLiteral("address %1 is given twice").arg(id);
+            return r;
+        }
+        o.ids.append(quint8(id));
+    }
+    if (o.ids.isEmpty())
+        o.ids.append(1);
+
+    o.pty = !p.isSet("no-pty");
+    o.linkPath = p.value("link");
+    if (!o.pty && !o.linkPath.isEmpty()) {
+        r.error = QStringLiteral("--link needs the pseudo-terminal; leave out --no-pty");
+        return r;
+    }
+    if (p.isSet("tcp")) {
+        o.tcp = true;
+        if (!ParseEndpoint(p.value("tcp"), &o.tcpHost, &o.tcpPort, &r.error))
+            return r;
+    }
+    if (!o.pty && !o.tcp) {
+        r.error = QStringLiteral("nothing to serve: --no-pty without --tcp");
+        return r;
+    }
+
+    qint64 v = 0;
+    if (!ParseInt(p, "baud", 300, 4000000, &v, &r.error))
+        return r;
+    o.baud = int(v);
+    if (!ParseProbability(p, "drop", &o.faults.drop, &r.error) ||
+        !ParseProbability(p, "corrupt", &o.faults.corrupt, &r.error) ||
+        !ParseProbability(p, "split", &o.faults.split, &r.error) ||
+        !ParseProbability(p, "garbage", &o.faults.garbage, &r.error))
+        return r;
+    v = 0;
+    if (!ParseInt(p, "delay", 0, 60000, &v, &r.error))
+        return r;
+    o.faults.delayMs = int(v);
+    v = SimLineTiming::SplitGapMs(o.baud);
+    if (!ParseInt(p, "split-gap", 1, 60000, &v, &r.error))
+        return r;
+    o.faults.splitGapMs = int(v);
+    v = defaultSeed;
+    if (!ParseInt(p, "seed", 0, 0xFFFFFFFFLL, &v, &r.error))
+        return r;
+    o.seed = quint32(v);
+    o.statePath = p.value("state");
+    o.verbose = p.isSet("verbose");
+    r.action = TSimParseResult::Run;
+    return r;
+}
+
+QString SimModelListText()
+{
+    QString text = QStringLiteral("number  model     DI  DO  analog channels\n");
+    for (const TSimModelInfo& m : SimModels()) {
+        QString analog = m.analogChannels == 0 ? QStringLiteral("-")
+                         : m.sharedSensor      ? QStringLiteral("2 (one sensor kind)")
+                                               : QString::number(m.analogChannels);
+        if (m.temperature)
+            analog += QStringLiteral(" + temperature");
+        text += QStringLiteral("%1      %2%3%4  %5\n")
+                    .arg(m.number)
+                    .arg(QString::fromLatin1(m.name), -10)
+                    .arg(m.diCount, 2)
+                    .arg(m.doCount, 4)
+                    .arg(analog);
+    }
+    return text;
+}
+
+QString SimHelpText()
+{
+    return QStringLiteral(R"(Usage: vekio-sim [options]
+
+A software twin of the nine VekIO I/O module models. It serves Modbus RTU on a
+pseudo-terminal that it creates (one serial line with one or more modules) and,
+with --tcp, the same RTU frames over TCP, CRC included and without an MBAP header.
+
+Modules:
+  --model NAME|NUMBER     model by name or number, e.g. LAMDA-NW or 13
+                          (default LAMDA-NW; --list-models shows all nine)
+  --sensors KIND[,KIND]   current or voltage: LAMDA one kind for channels 1 and 2,
+                          DELTA one per channel 1..4 (the last one repeats),
+                          OMEGAX channel 1 (default current)
+  --id N                  Modbus address 1..253 of a module on the line; repeat it
+                          for several modules on one line (default 1)
+  --state FILE            keep register values in FILE across runs (loaded at
+                          start, saved after writes and at exit)
+
+Transports:
+  --link PATH             make PATH a symbolic link to the pseudo-terminal
+  --no-pty                no pseudo-terminal (TCP only)
+  --tcp [HOST][:PORT]     RTU over TCP, serving the first --id module; what is
+                          left out is 127.0.0.1 and 28899
+  --baud N                emulate the line time of N baud on the pseudo-terminal
+
+Faults, per reply (P from 0 to 1):
+  --drop P                lose the reply (the request is still carried out)
+  --corrupt P             send the reply with a bad CRC
+  --split P               send the reply in two bursts
+  --split-gap MS          pause inside a split reply (default: longer than the
+                          tool's silence time-out at --baud)
+  --garbage P             send noise bytes right before the reply
+  --delay MS              send every reply MS milliseconds later
+  --seed N                random seed, for repeatable runs (default: a new one
+                          each run; the banner shows it)
+
+Output:
+  -v, --verbose           log every request (Rx) and reply (Tx) as hex
+  --list-models           list the models and exit
+  -h, --help              show this text and exit
+  --version               show the version and exit
+
+Examples:
+  vekio-sim --model LAMDA-NW --sensors voltage --id 1 --id 7 --link /tmp/vekio-tty --tcp 127.0.0.1:28899
+  vekio-sim --model OMEGAX --sensors current --no-pty --tcp :28899 -v
+  vekio-sim --model 17 --sensors current,voltage,voltage,current --link /tmp/vekio-tty --baud 9600
+  vekio-sim --model KAPPA-NW --link /tmp/vekio-tty --drop 0.1 --corrupt 0.05 --seed 42
+  vekio-sim --model SIGMA-CM --id 3 --state sim-state.json --link /tmp/vekio-tty
+
+Ctrl+C or SIGTERM stops it: it saves its state and removes its link.
+)");
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "SimFaults.h"
+#include "SimModel.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What vekio-sim was asked to do.
+struct TSimOptions {
+    const TSimModelInfo* model = nullptr;
+    QList<TSimSensor> namedSensors; // as given; spread over the channels by SpreadSensors
+    TSimSensors sensors{};
+    QList<quint8> ids; // Modbus addresses on the line, in the order given
+    bool pty = true;
+    QString linkPath;
+    bool tcp = false;
+    QHostAddress tcpHost = QHostAddress(QHostAddress::LocalHost);
+    quint16 tcpPort = 28899;
+    int baud = 0; // 0: no line-time emulation
+    TSimFaultConfig faults;
+    quint32 seed = 0;
+    QString statePath;
+    bool verbose = false;
+};
+
+struct TSimParseResult {
+    enum Action { Run, Help, Version, ListModels, Error } action = Error;
+    TSimOptions options;
+    QString error;
+};
+
+// Parses the command line (arguments[0] is the program). Without --seed a fresh
+// seed is taken from `defaultSeed`.
+TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed);
+
+QString SimHelpText();
+QString SimModelListText();

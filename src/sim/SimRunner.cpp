@@ -1,0 +1,173 @@
+#include "SimRunner.h"
+
+#include "SimModule.h"
+#include "SimPtyTransport.h"
+#include "SimRegisterTables.h"
+#include "SimStateFile.h"
+#include "SimTcpTransport.h"
+#include "log/MemoryLogPane.h"
+#include "log/RichEditCtrl.h"
+
+namespace {
+
+QString ModuleName(const TSimModule& m)
+{
+    const QByteArray bytes = RegistersToBytes(m.Bank().Read(TSimSpace::HoldingRegisters, m.Model().nameRegister(), 16));
+    const qsizetype end = bytes.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+}
+
+} // namespace
+
+TSimRunner::TSimRunner(const TSimOptions& options, std::function<void(const QString&)> print, QObject* parent)
+    : QObject(parent), FOptions(options), FPrint(std::move(print))
+{
+    FPane = std::make_unique<TMemoryLogPane>();
+    FPane->SetKeepLines(false);
+    FPane->SetSink([this](const TMemoryLogPane::Line& line) {
+        if (FPrint)
+            FPrint(line.text);
+    });
+    FLog = std::make_unique<TRichEditCtrl>(FPane.get(), QString());
+    FLog->HeadFilter = {htLineType, htWhois, htTime};
+
+    for (int i = 0; i < FOptions.ids.size(); ++i) {
+        const quint8 id = FOptions.ids[i];
+        auto m = std::make_unique<TSimModule>(*FOptions.model, FOptions.sensors, id, FClock,
+                                              FOptions.seed ^ (quint32(id) * 2654435761u));
+        AddStandardBehaviours(*m);
+        const QString who = QStringLiteral("module %1").arg(id);
+        m->OnEvent = [this, who](const QString& text) { FLog->AddHint(text, who); };
+        m->OnChanged = [this] {
+            if (FState && !FSaveTimer.isActive())
+                FSaveTimer.start();
+        };
+        FSerialLine.Add(m.get());
+        if (i == 0)
+            FTcpLine.Add(m.get());
+        FModules.push_back(std::move(m));
+    }
+    FSaveTimer.setSingleShot(true);
+    FSaveTimer.setInterval(SaveDelayMs);
+    connect(&FSaveTimer, &QTimer::timeout, this, &TSimRunner::SaveState);
+}
+
+TSimRunner::~TSimRunner()
+{
+    Stop();
+}
+
+QList<TSimModule*> TSimRunner::Modules() const
+{
+    QList<TSimModule*> out;
+    for (const auto& m : FModules)
+        out.append(m.get());
+    return out;
+}
+
+bool TSimRunner::Start(QString* error)
+{
+    if (!FOptions.statePath.isEmpty()) {
+        auto state = std::make_unique<TSimStateFile>(FOptions.statePath);
+        if (!state->Load(Modules(), error))
+            return false;
+        FState = std::move(state);
+    }
+    TSimSessionConfig config;
+    config.faults = FOptions.faults;
+    config.seed = FOptions.seed;
+    config.logTraffic = FOptions.verbose;
+    if (FOptions.pty) {
+        config.baud = FOptions.baud;
+        FPty = std::make_unique<TSimPtyTransport>(FSerialLine, config, FOptions.linkPath, FLog.get());
+        if (!FPty->Start(error)) {
+            FPty.reset();
+            return false;
+        }
+    }
+    if (FOptions.tcp) {
+        config.baud = 0; // TCP carries no line time
+        config.seed = FOptions.seed + 1000;
+        FTcp = std::make_unique<TSimTcpTransport>(FTcpLine, config, FOptions.tcpHost, FOptions.tcpPort, FLog.get());
+        if (!FTcp->Start(error)) {
+            FTcp.reset();
+            if (FPty)
+                FPty->Stop();
+            FPty.reset();
+            return false;
+        }
+    }
+    FStarted = true;
+    return true;
+}
+
+void TSimRunner::Stop()
+{
+    if (!FStarted)
+        return;
+    FStarted = false;
+    FSaveTimer.stop();
+    if (FState)
+        SaveState();
+    if (FTcp)
+        FTcp->Stop();
+    if (FPty)
+        FPty->Stop();
+}
+
+void TSimRunner::SaveState()
+{
+    QString message;
+    if (FState && !FState->Save(Modules(), &message))
+        FLog->AddWarn(message);
+}
+
+QStringList TSimRunner::Banner() const
+{
+    QStringList lines;
+    const TSimModelInfo& model = *FOptions.model;
+    QStringList sensors;
+    for (int i = 0; i < (model.sharedSensor ? 1 : model.analogChannels); ++i)
+        sensors.append(SensorName(FOptions.sensors[i]));
+    QString head = QStringLiteral("vekio-sim %1.%2.%3: %4 (model %5)")
+                       .arg(VEKIO_VERSION_MAJOR)
+                       .arg(VEKIO_VERSION_MINOR)
+                       .arg(VEKIO_VERSION_PATCH)
+                       .arg(QString::fromLatin1(model.name))
+                       .arg(model.number);
+    if (!sensors.isEmpty())
+        head += QStringLiteral(", sensors %1").arg(sensors.join(','));
+    head += QStringLiteral(", seed %1").arg(FOptions.seed);
+    lines.append(head);
+    QStringList addresses;
+    for (const auto& m : FModules) {
+        addresses.append(QString::number(m->Address()));
+        QString line = QStringLiteral("module %1: \"%2\"").arg(m->FactoryAddress()).arg(ModuleName(*m));
+        if (m->Address() != m->FactoryAddress())
+            line += QStringLiteral(", answers at address %1").arg(m->Address());
+        lines.append(line);
+    }
+    if (FPty) {
+        QString line = FPty->Describe() + QStringLiteral(", addresses %1").arg(addresses.join(", "));
+        if (FOptions.baud > 0)
+            line += QStringLiteral(", line time of %1 baud").arg(FOptions.baud);
+        lines.append(line);
+    }
+    if (FTcp)
+        lines.append(
+            FTcp->Describe() +
+            QStringLiteral(", address %1 (RTU frames with CRC, no MBAP header)").arg(FModules.front()->Address()));
+    const TSimFaultConfig& f = FOptions.faults;
+    if (f.Any())
+        lines.append(QStringLiteral("faults: drop %1, corrupt %2, split %3 (gap %4 ms), garbage %5, delay %6 ms")
+                         .arg(f.drop)
+                         .arg(f.corrupt)
+                         .arg(f.split)
+                         .arg(f.splitGapMs)
+                         .arg(f.garbage)
+                         .arg(f.delayMs));
+    if (FState)
+        lines.append(QStringLiteral("state file %1").arg(FState->Path()));
+    lines.append(QStringLiteral("ready"));
+    return lines;
+}

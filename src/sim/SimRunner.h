@@ -1,0 +1,60 @@
+#pragma once
+#include "SimClock.h"
+#include "SimLine.h"
+#include "SimOptions.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TMemoryLogPane;
+class TRichEditCtrl;
+class TSimModule;
+class TSimPtyTransport;
+class TSimStateFile;
+class TSimTcpTransport;
+
+// Builds and runs what the options ask for: the modules with their behaviours, the
+// serial line on a pseudo-terminal, the TCP endpoint, the state file and the log.
+class TSimRunner : public QObject {
+    Q_OBJECT
+public:
+    // `print` receives every output line (banner and log), without a line break.
+    TSimRunner(const TSimOptions& options, std::function<void(const QString&)> print, QObject* parent = nullptr);
+    ~TSimRunner() override;
+
+    // Loads the state file and opens the transports; false with a message on failure.
+    bool Start(QString* error);
+    // Saves the state and closes the transports (the link goes too).
+    void Stop();
+
+    // What is served where, for the start-up output.
+    QStringList Banner() const;
+
+    QList<TSimModule*> Modules() const;
+    TSimPtyTransport* Pty() const { return FPty.get(); }
+    TSimTcpTransport* Tcp() const { return FTcp.get(); }
+
+    // The save delay after a write: several writes in a row make one save.
+    static constexpr int SaveDelayMs = 200;
+
+private:
+    void SaveState();
+
+    TSimOptions FOptions;
+    std::function<void(const QString&)> FPrint;
+    TSimSystemClock FClock;
+    std::vector<std::unique_ptr<TSimModule>> FModules;
+    TSimLine FSerialLine;
+    TSimLine FTcpLine;
+    std::unique_ptr<TMemoryLogPane> FPane;
+    std::unique_ptr<TRichEditCtrl> FLog;
+    std::unique_ptr<TSimPtyTransport> FPty;
+    std::unique_ptr<TSimTcpTransport> FTcp;
+    std::unique_ptr<TSimStateFile> FState;
+    QTimer FSaveTimer;
+    bool FStarted = false;
+};

@@ -1,0 +1,17 @@
+#include "SimClockBehaviour.h"
+#include "SimCommandBehaviour.h"
+#include "SimLivingValues.h"
+#include "SimLogicBehaviour.h"
+#include "SimModule.h"
+#include "SimRegisterTables.h"
+
+void AddStandardBehaviours(TSimModule& module)
+{
+    module.AddBehaviour(std::make_unique<TSimLivingValues>(module));
+    // Logic rules run after the inputs moved, so that outputs follow at once.
+    if (module.Bank().Has(TSimSpace::HoldingRegisters, SimReg::LogicFirst, 4 * SimReg::LogicCount))
+        module.AddBehaviour(std::make_unique<TSimLogicBehaviour>());
+    if (module.Bank().Has(TSimSpace::HoldingRegisters, SimReg::Clock, 4))
+        module.AddBehaviour(std::make_unique<TSimClockBehaviour>());
+    module.AddBehaviour(std::make_unique<TSimCommandBehaviour>());
+}

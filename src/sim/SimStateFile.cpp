@@ -1,0 +1,120 @@
+#include "SimStateFile.h"
+
+#include "SimClockBehaviour.h"
+#include "SimModule.h"
+#include "SimRegisterTables.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int Format = 1;
+
+QJsonObject MapToJson(const QMap<quint16, quint16>& map)
+{
+    QJsonObject o;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        o.insert(QString::number(it.key()), int(it.value()));
+    return o;
+}
+
+QMap<quint16, quint16> JsonToMap(const QJsonObject& o)
+{
+    QMap<quint16, quint16> map;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        bool ok = false;
+        const uint key = it.key().toUInt(&ok);
+        const int value = it.value().toInt(-1);
+        if (ok && key <= 0xFFFF && value >= 0 && value <= 0xFFFF)
+            map.insert(quint16(key), quint16(value));
+    }
+    return map;
+}
+
+bool ReadDocument(const QString& path, QJsonObject* root, QString* message)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (message)
+            *message = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(4 * 1024 * 1024), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject() || doc.object().value("format").toInt() != Format) {
+        if (message)
+            *message = QStringLiteral("%1 is not a vekio-sim state file").arg(path);
+        return false;
+    }
+    *root = doc.object();
+    return true;
+}
+
+} // namespace
+
+bool TSimStateFile::Load(const QList<TSimModule*>& modules, QString* message) const
+{
+    QJsonObject root;
+    if (!ReadDocument(FPath, &root, message))
+        return false;
+    for (TSimModule* m : modules) {
+        const QJsonObject model = root.value("models").toObject().value(QString::number(m->Model().number)).toObject();
+        const QJsonObject saved = model.value(QString::number(m->FactoryAddress())).toObject();
+        if (saved.isEmpty())
+            continue;
+        TSimRegisterBank& bank = m->Bank();
+        bank.Restore(TSimSpace::HoldingRegisters, TSimRole::Setting, JsonToMap(saved.value("settings").toObject()));
+        const QJsonValue defaults = saved.value("defaults");
+        if (defaults.isObject())
+            m->SetUserDefaults(JsonToMap(defaults.toObject()));
+        // Outputs survive a power cycle only with output keeping 1 ("always keep").
+        const quint16 keepReg = m->Model().layout == TSimLayout::Omegax ? SimReg::OutputKeepOmegax : SimReg::OutputKeep;
+        if (bank.Get(TSimSpace::HoldingRegisters, keepReg) == 1)
+            bank.Restore(TSimSpace::Coils, TSimRole::Output, JsonToMap(saved.value("outputs").toObject()));
+        if (auto* clock = m->FindBehaviour<TSimClockBehaviour>())
+            clock->SetOffsetMs(qint64(saved.value("clockOffsetMs").toDouble()));
+        const quint16 address = bank.Get(TSimSpace::HoldingRegisters, m->Model().addressRegister());
+        if (address >= 1 && address <= 253)
+            m->SetAddress(quint8(address));
+    }
+    return true;
+}
+
+bool TSimStateFile::Save(const QList<TSimModule*>& modules, QString* message) const
+{
+    QJsonObject root;
+    // A file that is not ours is never overwritten.
+    if (!ReadDocument(FPath, &root, message))
+        return false;
+    root.insert("format", Format);
+    QJsonObject models = root.value("models").toObject();
+    for (TSimModule* m : modules) {
+        const QString modelKey = QString::number(m->Model().number);
+        QJsonObject model = models.value(modelKey).toObject();
+        QJsonObject saved;
+        saved.insert("address", int(m->Address()));
+        saved.insert("settings", MapToJson(m->Bank().Snapshot(TSimSpace::HoldingRegisters, TSimRole::Setting)));
+        saved.insert("outputs", MapToJson(m->Bank().Snapshot(TSimSpace::Coils, TSimRole::Output)));
+        if (m->UserDefaults())
+            saved.insert("defaults", MapToJson(*m->UserDefaults()));
+        if (auto* clock = m->FindBehaviour<TSimClockBehaviour>())
+            saved.insert("clockOffsetMs", double(clock->OffsetMs()));
+        model.insert(QString::number(m->FactoryAddress()), saved);
+        models.insert(modelKey, model);
+    }
+    root.insert("models", models);
+
+    QSaveFile file(FPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+        if (message)
+            *message = QStringLiteral("cannot write %1: %2").arg(FPath, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,91 @@
+#include "SimTcpTransport.h"
+
+#include "log/RichEditCtrl.h"
+
+TSimTcpClient::TSimTcpClient(QTcpSocket* socket, const TSimLine& line, const TSimSessionConfig& config,
+                             TRichEditCtrl* log, QObject* parent)
+    : QObject(parent), FSocket(socket)
+{
+    FSocket->setParent(this);
+    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    FName = QStringLiteral("%1:%2").arg(FSocket->peerAddress().toString()).arg(FSocket->peerPort());
+    FSession = new TSimRtuSession(*this, line, config, log, this);
+    connect(FSocket, &QTcpSocket::readyRead, this, [this] { FSession->Receive(FSocket->readAll()); });
+    connect(FSocket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+}
+
+void TSimTcpClient::WriteBytes(const QByteArray& bytes)
+{
+    if (FSocket->state() == QAbstractSocket::ConnectedState)
+        FSocket->write(bytes);
+}
+
+TSimTcpTransport::TSimTcpTransport(const TSimLine& line, const TSimSessionConfig& config, const QHostAddress& host,
+                                   quint16 port, TRichEditCtrl* log, QObject* parent)
+    : QObject(parent), FLine(line), FConfig(config), FHost(host), FPort(port), FLog(log)
+{
+    connect(&FServer, &QTcpServer::newConnection, this, &TSimTcpTransport::OnNewConnection);
+}
+
+TSimTcpTransport::~TSimTcpTransport()
+{
+    Stop();
+}
+
+bool TSimTcpTransport::Start(QString* error)
+{
+    if (!FServer.listen(FHost, FPort)) {
+        if (error)
+            *error = QStringLiteral("cannot listen on %1:%2: %3")
+                         .arg(FHost.toString())
+                         .arg(FPort)
+                         .arg(FServer.errorString());
+        return false;
+    }
+    return true;
+}
+
+void TSimTcpTransport::Stop()
+{
+    FServer.close();
+    for (const QPointer<TSimTcpClient>& c : FClients)
+        delete c.data();
+    FClients.clear();
+}
+
+QString TSimTcpTransport::Describe() const
+{
+    return QStringLiteral("tcp %1:%2").arg(FServer.serverAddress().toString()).arg(FServer.serverPort());
+}
+
+int TSimTcpTransport::ClientCount() const
+{
+    int n = 0;
+    for (const QPointer<TSimTcpClient>& c : FClients)
+        n += c ? 1 : 0;
+    return n;
+}
+
+void TSimTcpTransport::OnNewConnection()
+{
+    while (QTcpSocket* socket = FServer.nextPendingConnection()) {
+        FClients.removeAll(nullptr);
+        if (FClients.size() >= MaxClients) {
+            if (FLog)
+                FLog->AddWarn(QStringLiteral("too many clients; %1:%2 refused")
+                                  .arg(socket->peerAddress().toString())
+                                  .arg(socket->peerPort()));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Each client gets its own fault sequence, repeatable by connection order.
+        TSimSessionConfig config = FConfig;
+        config.seed = FConfig.seed + 1 + FConnections;
+        auto* client = new TSimTcpClient(socket, FLine, config, FLog, this);
+        FClients.append(client);
+        if (FLog)
+            FLog->AddHint(QStringLiteral("client connected"), client->LinkName());
+        ++FConnections;
+    }
+}
