@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+class TIniFile;
+
+// Network firmware upgrade settings: section [FwUp] of Cfg.ini, the last values the
+// upgrade dialog started with.
+class TIniFwUp {
+public:
+    QString FwUpDevMac() const { return FFwUpDevMac; }
+    QString FwUpDevIp() const { return FFwUpDevIp; }
+    QString FwUpLoIp() const { return FFwUpLoIp; }
+    QString FwUpPath() const { return FFwUpPath; }
+    bool FwUpChkMac() const { return FFwUpChkMac; }
+    void SetFwUpDevMac(const QString& v) { FFwUpDevMac = v; }
+    void SetFwUpDevIp(const QString& v) { FFwUpDevIp = v; }
+    void SetFwUpLoIp(const QString& v) { FFwUpLoIp = v; }
+    void SetFwUpPath(const QString& v) { FFwUpPath = v; }
+    void SetFwUpChkMac(bool v) { FFwUpChkMac = v; }
+
+    void LoadSettings(const TIniFile* Ini);
+    void SaveSettings(TIniFile* Ini) const;
+    void LoadFromFile(const QString& FileName);
+    bool SaveToFile(const QString& FileName) const;
+
+private:
+    QString FFwUpDevMac;
+    QString FFwUpDevIp;
+    QString FFwUpLoIp;
+    QString FFwUpPath;
+    bool FFwUpChkMac = true;
+};
