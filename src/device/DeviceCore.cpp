@@ -51,6 +51,13 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
 
 TDeviceCore::~TDeviceCore()
 {
+    // The channels outlive the members their handlers reach: cut them loose first.
+    FTcp.SetOnDisconnect(nullptr);
+    FTcp.SetOnRcvModbus(nullptr);
+    FComm.SetOnRcvModbus(nullptr);
+    FTcp.Close();
+    FTcp.SetLogCtrl(nullptr);
+    FComm.Close();
     FRefreshTimer->SetEnabled(false);
     FQueue.SetOnEmpty(nullptr);
     FQueue.Shutdown();
@@ -115,6 +122,7 @@ void TDeviceCore::WarnLog(const QString& text)
     TRichEditCtrl* log = G().GUseUart ? FComm.LogCtrl() : FLogCtrl.get();
     if (log)
         log->AddWarn(text);
+    Q_EMIT Warning(text);
 }
 
 // ---- Connection ---------------------------------------------------------------------

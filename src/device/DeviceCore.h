@@ -114,6 +114,8 @@ Q_SIGNALS:
     void FrameReceived(const TrModbusRtuRcv& reply);
     // A removal left the request queue empty.
     void QueueIdle();
+    // A warning went to the log of the active channel (WarnLog).
+    void Warning(const QString& text);
 
 private:
     // IQueueHost

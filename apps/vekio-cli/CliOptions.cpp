@@ -1,0 +1,245 @@
+#include "CliOptions.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+struct TCommandName {
+    const char* name;
+    TCliOptions::TCommand command;
+    int minArgs;
+    int maxArgs; // -1: any number
+};
+
+const TCommandName kCommands[] = {
+    {"scan", TCliOptions::Scan, 0, 0},
+    {"read", TCliOptions::Read, 0, 0},
+    {"set", TCliOptions::Set, 2, -1},
+    {"restart", TCliOptions::Restart, 0, 0},
+    {"restore-defaults", TCliOptions::RestoreDefaults, 0, 0},
+    {"factory-reset", TCliOptions::FactoryReset, 0, 0},
+    {"sync-clock", TCliOptions::SyncClock, 0, 0},
+    {"set-address", TCliOptions::SetAddress, 1, 1},
+    {"io", TCliOptions::Io, 0, 0},
+    {"do", TCliOptions::Do, 2, 2},
+    {"raw", TCliOptions::Raw, 1, -1},
+};
+
+std::optional<int> Int(const QString& text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+} // namespace
+
+QString CliUsage()
+{
+    return QStringLiteral(
+        "Usage: vekio-cli (--serial PORT [--baud N] [--parity none|odd|even|mark|space] [--data 5|6|7|8]\n"
+        "                  [--stop 1|1.5|2] | --tcp HOST[:PORT]) --model NAME|NUMBER [--sensors "
+        "current|voltage[,...]]\n"
+        "                 [--id N] [--lang en|zh] [--json] [-v] COMMAND [ARGS]\n"
+        "\n"
+        "Commands:\n"
+        "  scan                     list the modules answering on addresses 1..253 of a serial line\n"
+        "  read                     read every parameter, label and IO state of the module\n"
+        "  set ROW VALUE...         write one grid row (by name, e.g. cxMultiEditorRowDevname, or alias devname);\n"
+        "                           rows with several editors take one value per editor\n"
+        "  restart                  restart the module\n"
+        "  restore-defaults         restore the default settings (not on OMEGAX)\n"
+        "  factory-reset            factory reset (OMEGAX only)\n"
+        "  sync-clock               set the module clock to this computer's (not on OMEGAX)\n"
+        "  set-address N            change the Modbus address to N (1..253) and restart the module\n"
+        "  io                       read inputs, outputs and analog values once\n"
+        "  do N on|off              switch output N\n"
+        "  raw HEX [--crc]          send a hand-made frame (with --crc a CRC is appended) and print the reply\n"
+        "\n"
+        "Models: KAPPA-NW (11), KAPPA-CM (12), LAMDA-NW (13), LAMDA-CM (14), SIGMA-NW (15), SIGMA-CM (16),\n"
+        "        DELTA-CX (17), DELTA-RF (18), OMEGAX (19). LAMDA and OMEGAX take one sensor choice,\n"
+        "        DELTA four (channels 1..4). The default device address is 1, the default TCP port 28899.\n"
+        "Exit status: 0 success, 2 usage error, 3 no connection, 4 requests timed out or refused.\n");
+}
+
+std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString& error, bool& help)
+{
+    help = false;
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption serial("serial", "", "PORT"), baud("baud", "", "N"), parity("parity", "", "P"),
+        data("data", "", "N"), stop("stop", "", "N"), tcp("tcp", "", "HOST"), model("model", "", "MODEL"),
+        sensors("sensors", "", "LIST"), id("id", "", "N"), lang("lang", "", "LANG"), json("json"),
+        verbose(QStringList{"v", "verbose"}), crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"});
+    p.addOptions({serial, baud, parity, data, stop, tcp, model, sensors, id, lang, json, verbose, crc, delay, helpOpt});
+    if (!p.parse(arguments)) {
+        error = p.errorText();
+        return std::nullopt;
+    }
+    if (p.isSet(helpOpt)) {
+        help = true;
+        return std::nullopt;
+    }
+
+    TCliOptions o;
+    const QStringList pos = p.positionalArguments();
+    if (pos.isEmpty()) {
+        error = QStringLiteral("no command given (try --help)");
+        return std::nullopt;
+    }
+    const TCommandName* cmd = nullptr;
+    for (const TCommandName& c : kCommands)
+        if (pos[0] == QLatin1String(c.name))
+            cmd = &c;
+    if (!cmd) {
+        error = QStringLiteral("unknown command '%1'").arg(pos[0]);
+        return std::nullopt;
+    }
+    o.command = cmd->command;
+    o.args = pos.mid(1);
+    if (o.args.size() < cmd->minArgs || (cmd->maxArgs >= 0 && o.args.size() > cmd->maxArgs)) {
+        error = QStringLiteral("wrong number of arguments for '%1'").arg(pos[0]);
+        return std::nullopt;
+    }
+    o.addCrc = p.isSet(crc);
+    if (o.addCrc && o.command != TCliOptions::Raw) {
+        error = QStringLiteral("--crc only goes with raw");
+        return std::nullopt;
+    }
+
+    if (p.isSet(serial) == p.isSet(tcp)) {
+        error = QStringLiteral("give either --serial PORT or --tcp HOST[:PORT]");
+        return std::nullopt;
+    }
+    if (p.isSet(serial)) {
+        o.serialPort = p.value(serial);
+        if (p.isSet(baud)) {
+            const auto b = Int(p.value(baud));
+            if (!b || *b <= 0) {
+                error = QStringLiteral("--baud needs a positive whole number");
+                return std::nullopt;
+            }
+            o.baud = QString::number(*b);
+        }
+        if (p.isSet(parity)) {
+            const QString v = p.value(parity).toLower();
+            static const QStringList names{"none", "odd", "even", "mark", "space"};
+            if (!names.contains(v)) {
+                error = QStringLiteral("--parity is one of none, odd, even, mark, space");
+                return std::nullopt;
+            }
+            o.parity = v;
+        }
+        if (p.isSet(data)) {
+            const auto d = Int(p.value(data));
+            if (!d || *d < 5 || *d > 8) {
+                error = QStringLiteral("--data is 5, 6, 7 or 8");
+                return std::nullopt;
+            }
+            o.byteSize = QStringLiteral("_%1").arg(*d);
+        }
+        if (p.isSet(stop)) {
+            const QString s = p.value(stop);
+            if (s == QLatin1String("1"))
+                o.stopBits = QStringLiteral("_1");
+            else if (s == QLatin1String("1.5"))
+                o.stopBits = QStringLiteral("_1_5");
+            else if (s == QLatin1String("2"))
+                o.stopBits = QStringLiteral("_2");
+            else {
+                error = QStringLiteral("--stop is 1, 1.5 or 2");
+                return std::nullopt;
+            }
+        }
+    } else {
+        if (p.isSet(baud) || p.isSet(parity) || p.isSet(data) || p.isSet(stop)) {
+            error = QStringLiteral("line settings only go with --serial");
+            return std::nullopt;
+        }
+        const QString t = p.value(tcp);
+        const qsizetype colon = t.lastIndexOf(QLatin1Char(':'));
+        o.tcpHost = colon < 0 ? t : t.left(colon);
+        if (colon >= 0) {
+            const auto port = Int(t.mid(colon + 1));
+            if (!port || *port < 1 || *port > 65535) {
+                error = QStringLiteral("the TCP port is a number 1..65535");
+                return std::nullopt;
+            }
+            o.tcpPort = quint16(*port);
+        }
+        if (o.tcpHost.isEmpty()) {
+            error = QStringLiteral("--tcp needs a host");
+            return std::nullopt;
+        }
+        if (o.command == TCliOptions::Scan) {
+            error = QStringLiteral("scan probes a serial line: give --serial PORT");
+            return std::nullopt;
+        }
+    }
+
+    if (!p.isSet(model)) {
+        error = QStringLiteral("--model is required");
+        return std::nullopt;
+    }
+    const auto m = ModelCatalog::Parse(p.value(model));
+    if (!m) {
+        error = QStringLiteral("unknown model '%1'").arg(p.value(model));
+        return std::nullopt;
+    }
+    o.model = *m;
+
+    QList<ModelCatalog::TSensor> choices;
+    if (p.isSet(sensors))
+        for (const QString& s : p.value(sensors).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString k = s.trimmed().toLower();
+            if (k == QLatin1String("current"))
+                choices.append(ModelCatalog::TSensor::Current);
+            else if (k == QLatin1String("voltage"))
+                choices.append(ModelCatalog::TSensor::Voltage);
+            else {
+                error = QStringLiteral("--sensors takes current or voltage, comma separated");
+                return std::nullopt;
+            }
+        }
+    const int wanted = ModelCatalog::Find(o.model)->sensorChoices;
+    if (choices.size() != wanted) {
+        error = wanted == 0 ? QStringLiteral("%1 has no analog channels: no --sensors")
+                                  .arg(QLatin1String(ModelCatalog::Find(o.model)->name))
+                            : QStringLiteral("%1 needs --sensors with %2 choice(s) of current|voltage")
+                                  .arg(QLatin1String(ModelCatalog::Find(o.model)->name))
+                                  .arg(wanted);
+        return std::nullopt;
+    }
+    ModelCatalog::SensorFlags(o.model, choices, o.flags);
+
+    if (p.isSet(id)) {
+        const auto v = Int(p.value(id));
+        if (!v || *v < 1 || *v > 253) {
+            error = QStringLiteral("--id is a device address 1..253");
+            return std::nullopt;
+        }
+        o.id = *v;
+    }
+    if (p.isSet(lang)) {
+        const QString l = p.value(lang).toLower();
+        if (l == QLatin1String("en"))
+            o.locale = 1033;
+        else if (l == QLatin1String("zh"))
+            o.locale = 2052;
+        else {
+            error = QStringLiteral("--lang is en or zh");
+            return std::nullopt;
+        }
+    }
+    if (p.isSet(delay)) {
+        const auto d = Int(p.value(delay));
+        if (!d || *d < 0 || *d > 10000) {
+            error = QStringLiteral("--delay is 0..10000 ms");
+            return std::nullopt;
+        }
+        o.delaySend = *d;
+    }
+    o.json = p.isSet(json);
+    o.verbose = p.isSet(verbose);
+    return o;
+}

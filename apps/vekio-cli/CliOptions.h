@@ -1,0 +1,42 @@
+#pragma once
+#include "device/ModelCatalog.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The command line of vekio-cli, checked: connection, device, output and the
+// command with its arguments.
+struct TCliOptions {
+    enum TCommand { Scan, Read, Set, Restart, RestoreDefaults, FactoryReset, SyncClock, SetAddress, Io, Do, Raw };
+
+    // Connection: a serial port with its line settings, or a TCP endpoint.
+    QString serialPort;
+    QString baud = QStringLiteral("9600");
+    QString parity = QStringLiteral("None"); // None, Odd, Even, Mark, Space
+    QString byteSize = QStringLiteral("_8"); // _5 .. _8
+    QString stopBits = QStringLiteral("_1"); // _1, _1_5, _2
+    QString tcpHost;
+    quint16 tcpPort = 28899;
+
+    // Device.
+    int model = 0;
+    ModelCatalog::TChannelFlags flags;
+    int id = 1;
+    int locale = 1033;
+    int delaySend = 10;
+
+    bool json = false;
+    bool verbose = false;
+
+    TCommand command = Read;
+    QStringList args; // the command's own arguments
+    bool addCrc = false;
+
+    bool Serial() const { return !serialPort.isEmpty(); }
+};
+
+// Parses `arguments` (program name first). On a usage error returns nothing and
+// sets `error` to a one-line reason; `help` is set when help was asked for.
+std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString& error, bool& help);
+QString CliUsage();

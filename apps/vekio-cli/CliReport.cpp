@@ -1,0 +1,218 @@
+#include "CliReport.h"
+
+#include "CliOptions.h"
+#include "CliView.h"
+#include "device/DeviceCore.h"
+
+#include <QJsonArray>
+
+namespace CliReport {
+
+namespace {
+
+struct TInstrument {
+    const char* name;
+    const char* quantity;
+    const char* unit;
+    int meter;       // 1..8, or 0 for a thermometer
+    int thermometer; // 1..2
+};
+
+const TInstrument kInstruments[] = {
+    {"Ab120Meter1", "voltage 1", "V", 1, 0},        {"Ab120Meter2", "voltage 2", "V", 2, 0},
+    {"Ab120Meter3", "voltage 3", "V", 3, 0},        {"Ab120Meter4", "voltage 4", "V", 4, 0},
+    {"Ab120Meter5", "current 1", "mA", 5, 0},       {"Ab120Meter6", "current 2", "mA", 6, 0},
+    {"Ab120Meter7", "current 3", "mA", 7, 0},       {"Ab120Meter8", "current 4", "mA", 8, 0},
+    {"AbThermometer4", "temperature 1", "℃", 0, 1}, {"AbThermometer3", "temperature 2", "℃", 0, 2},
+};
+
+TIoPanelState::Gauge GaugeOf(TDeviceCore& core, const TInstrument& i)
+{
+    return i.meter ? core.Io().Meter(i.meter) : core.Io().Thermometer(i.thermometer);
+}
+
+int DiOf(int model)
+{
+    return ModelCatalog::Find(model) ? ModelCatalog::Find(model)->diCount : 0;
+}
+int DoOf(int model)
+{
+    return ModelCatalog::Find(model) ? ModelCatalog::Find(model)->doCount : 0;
+}
+
+QString OnOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+// Rows the full read fills: shown and bound.
+template <typename F> void ForReadRows(TDeviceCore& core, F f)
+{
+    for (const auto& row : core.Grid().Rows())
+        if (row->Visible() && row->Binding())
+            f(*row);
+}
+
+QString Table(const QList<QStringList>& lines, const QString& indent = QStringLiteral("  "))
+{
+    QList<int> widths;
+    for (const QStringList& l : lines)
+        for (int c = 0; c < l.size(); ++c) {
+            if (widths.size() <= c)
+                widths.append(0);
+            widths[c] = qMax(widths[c], DisplayWidth(l[c]));
+        }
+    QString out;
+    for (const QStringList& l : lines) {
+        QString line = indent;
+        for (int c = 0; c < l.size(); ++c)
+            line += c + 1 < l.size() ? Pad(l[c], widths[c] + 2) : l[c];
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString ModelName(int model)
+{
+    const TModelInfo* m = ModelCatalog::Find(model);
+    return m ? QString::fromLatin1(m->name) : QString::number(model);
+}
+
+} // namespace
+
+int DisplayWidth(const QString& text)
+{
+    int w = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
+        w += wide ? 2 : 1;
+    }
+    return w;
+}
+
+QString Pad(const QString& text, int width)
+{
+    return text + QString(qMax(0, width - DisplayWidth(text)), QLatin1Char(' '));
+}
+
+QJsonObject IoJson(TDeviceCore& core, int model)
+{
+    QJsonArray di, dout, analog;
+    for (int n = 1; n <= DiOf(model); ++n)
+        di.append(core.Io().Led(n));
+    for (int n = 1; n <= DoOf(model); ++n)
+        dout.append(core.Io().SwitchState(n).on);
+    for (const TInstrument& i : kInstruments) {
+        const TIoPanelState::Gauge g = GaugeOf(core, i);
+        if (g.raw < 0)
+            continue;
+        analog.append(QJsonObject{{"instrument", i.name},
+                                  {"quantity", i.quantity},
+                                  {"raw", g.raw},
+                                  {"value", g.text},
+                                  {"unit", QString::fromUtf8(i.unit)},
+                                  {"overflow", g.overflow}});
+    }
+    return QJsonObject{{"di", di}, {"do", dout}, {"analog", analog}};
+}
+
+QString IoTable(TDeviceCore& core, int model)
+{
+    QList<QStringList> lines;
+    QStringList di{QStringLiteral("DI")}, dout{QStringLiteral("DO")};
+    for (int n = 1; n <= DiOf(model); ++n)
+        di << QStringLiteral("%1:%2").arg(n).arg(OnOff(core.Io().Led(n)));
+    for (int n = 1; n <= DoOf(model); ++n)
+        dout << QStringLiteral("%1:%2").arg(n).arg(OnOff(core.Io().SwitchState(n).on));
+    QString out;
+    if (di.size() > 1)
+        out += QStringLiteral("  ") + di.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    if (dout.size() > 1)
+        out += QStringLiteral("  ") + dout.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    for (const TInstrument& i : kInstruments) {
+        const TIoPanelState::Gauge g = GaugeOf(core, i);
+        if (g.raw >= 0)
+            lines.append(
+                {QString::fromLatin1(i.quantity), g.text + QLatin1Char(' ') + QString::fromUtf8(i.unit) +
+                                                      (g.overflow ? QStringLiteral(" (over range)") : QString())});
+    }
+    return out + Table(lines);
+}
+
+QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
+{
+    QJsonArray rows;
+    ForReadRows(core, [&rows](const TGridRow& row) {
+        rows.append(QJsonObject{
+            {"row", row.Name()}, {"caption", row.Caption(0)}, {"values", QJsonArray::fromStringList(row.Values())}});
+    });
+    QJsonObject labels;
+    for (auto it = view.Labels().begin(); it != view.Labels().end(); ++it)
+        labels[it.key()] = it.value();
+    QJsonArray registers;
+    for (const TCliView::TRegisters& r : view.Registers()) {
+        QJsonArray words;
+        for (quint16 w : r.words)
+            words.append(int(w));
+        registers.append(QJsonObject{{"start", int(r.start)}, {"kind", r.kind}, {"words", words}});
+    }
+    return QJsonObject{{"model", ModelName(o.model)},
+                       {"id", o.id},
+                       {"rows", rows},
+                       {"labels", labels},
+                       {"io", IoJson(core, o.model)},
+                       {"registers", registers},
+                       {"timeouts", core.Queue().TimedOutTotal()}};
+}
+
+QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
+{
+    QString out = QStringLiteral("%1, device %2\n\nParameters\n").arg(ModelName(o.model)).arg(o.id);
+    QList<QStringList> lines;
+    ForReadRows(core, [&lines](const TGridRow& row) {
+        QStringList l{row.Alias(), row.Caption(0)};
+        l += row.Values();
+        lines.append(l);
+    });
+    out += Table(lines);
+    out += QStringLiteral("\nModule\n");
+    lines.clear();
+    for (auto it = view.Labels().begin(); it != view.Labels().end(); ++it)
+        lines.append({it.key(), it.value()});
+    out += Table(lines);
+    out += QStringLiteral("\nIO\n") + IoTable(core, o.model);
+    if (!view.Registers().isEmpty()) {
+        out += QStringLiteral("\nRegisters\n");
+        lines.clear();
+        for (const TCliView::TRegisters& r : view.Registers()) {
+            QStringList words;
+            for (quint16 w : r.words)
+                words << QStringLiteral("%1").arg(w, 4, 16, QLatin1Char('0')).toUpper();
+            lines.append({r.kind, QString::number(r.start), words.join(QLatin1Char(' '))});
+        }
+        out += Table(lines);
+    }
+    out += QStringLiteral("\nTimeouts: %1\n").arg(core.Queue().TimedOutTotal());
+    return out;
+}
+
+QJsonObject ScanJson(TDeviceCore& core)
+{
+    QJsonArray devices;
+    for (const TScanList::Record& r : core.ClientDataSet1().Records())
+        devices.append(QJsonObject{{"id", r.DevID}, {"name", r.DevName}});
+    return QJsonObject{{"devices", devices}, {"count", core.ClientDataSet1().RecordCount()}};
+}
+
+QString ScanTable(TDeviceCore& core)
+{
+    QList<QStringList> lines{{QStringLiteral("ID"), QStringLiteral("NAME")}};
+    for (const TScanList::Record& r : core.ClientDataSet1().Records())
+        lines.append({QString::number(r.DevID), r.DevName});
+    return Table(lines, QString()) + QStringLiteral("%1 device(s)\n").arg(core.ClientDataSet1().RecordCount());
+}
+
+} // namespace CliReport

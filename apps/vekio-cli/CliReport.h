@@ -1,0 +1,29 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+
+class TDeviceCore;
+class TCliView;
+struct TCliOptions;
+
+// What vekio-cli prints: JSON objects for scripts and aligned tables for people.
+namespace CliReport {
+
+// "rows" (visible bound grid rows in grid order, with editor 0's caption and the
+// editor texts), "labels", "io", "registers" and "timeouts", with model and id.
+QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions& o);
+QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o);
+
+// The DI, DO and analog states of the model.
+QJsonObject IoJson(TDeviceCore& core, int model);
+QString IoTable(TDeviceCore& core, int model);
+
+// The scan list.
+QJsonObject ScanJson(TDeviceCore& core);
+QString ScanTable(TDeviceCore& core);
+
+// Columns padded to a display width (CJK characters take two cells).
+int DisplayWidth(const QString& text);
+QString Pad(const QString& text, int width);
+
+} // namespace CliReport

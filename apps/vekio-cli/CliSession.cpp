@@ -1,0 +1,309 @@
+#include "CliSession.h"
+
+#include "CliReport.h"
+#include "device/DeviceCore.h"
+#include "link/ProcessValues.h"
+#include "util/HexText.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void Out(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    fflush(stdout);
+}
+
+void Err(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    fwrite(b.constData(), 1, size_t(b.size()), stderr);
+    fflush(stderr);
+}
+} // namespace
+
+TCliSession::TCliSession(const TCliOptions& options) : FOpt(options)
+{
+    FColour = isatty(STDERR_FILENO);
+    FPane.SetKeepLines(false);
+    if (FOpt.verbose)
+        FPane.SetSink([this](const TMemoryLogPane::Line& l) { LogLine(l); });
+
+    TProcessValues& g = G();
+    g.GDelaySend = quint16(FOpt.delaySend);
+    ModelCatalog::ApplyChannelFlags(FOpt.flags);
+    FCore = std::make_unique<TDeviceCore>(FView, &FPane);
+    FCore->ApplyModel(FOpt.model);
+    FCore->SetLabelLocale(FOpt.locale);
+    connect(FCore.get(), &TDeviceCore::Warning, this, [this](const QString& w) { FWarnings.append(w); });
+}
+
+TCliSession::~TCliSession() = default;
+
+void TCliSession::LogLine(const TMemoryLogPane::Line& l)
+{
+    if (!FColour) {
+        Err(l.text + QLatin1Char('\n'));
+        return;
+    }
+    const char* colour = "";
+    switch (l.colour) {
+    case TLogColour::Blue: colour = "\033[34m"; break;
+    case TLogColour::Green: colour = "\033[32m"; break;
+    case TLogColour::Red: colour = "\033[31m"; break;
+    case TLogColour::WindowText: break;
+    }
+    Err(QString::fromLatin1(colour) + (l.bold ? QStringLiteral("\033[1m") : QString()) + l.text +
+        QStringLiteral("\033[0m\n"));
+}
+
+int TCliSession::Fail(int status, const QString& reason)
+{
+    Err(QStringLiteral("vekio-cli: %1\n").arg(reason));
+    return status;
+}
+
+void TCliSession::Print(const QJsonObject& json, const QString& table)
+{
+    if (FOpt.json)
+        Out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented)));
+    else
+        Out(table);
+}
+
+bool TCliSession::WaitFor(const std::function<bool()>& done, int ms)
+{
+    if (done())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    auto check = [&] {
+        if (done() || clock.elapsed() >= ms)
+            loop.quit();
+    };
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, &loop, check);
+    connect(FCore.get(), &TDeviceCore::QueueIdle, &loop, check);
+    connect(FCore.get(), &TDeviceCore::FrameReceived, &loop, check);
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+bool TCliSession::WaitIdle()
+{
+    // A request takes at most one send and three waiting ticks of the slowest pacing.
+    TDataBind write;
+    write.Len = 123;
+    write.ToSendBuf = QByteArray::fromHex("0110000000000000");
+    const int interval = TRequestQueue::PacingMs(G().GUseUart, false, TRequestQueue::BaudOf(FOpt.baud), write);
+    const int budget = FCore->Queue().Count() * (TRequestQueue::WaitingTicks + 1) * interval + 2000;
+    return WaitFor([this] { return FCore->Queue().IsEmpty(); }, budget);
+}
+
+int TCliSession::Outcome()
+{
+    const int timeouts = FCore->Queue().TimedOutTotal();
+    const int refused = FCore->ExceptionTotal();
+    if (!FCore->Queue().IsEmpty())
+        return Fail(ExitFailed, QStringLiteral("the module did not finish answering in time"));
+    if (timeouts > 0)
+        return Fail(ExitFailed, QStringLiteral("%1 request(s) timed out").arg(timeouts));
+    if (refused > 0)
+        return Fail(ExitFailed, QStringLiteral("the module refused %1 request(s) (数据异常)").arg(refused));
+    return ExitOk;
+}
+
+bool TCliSession::Connect()
+{
+    if (FOpt.Serial()) {
+        FCore->ActionUseUartExecute();
+        FCore->cxTextEditUartPropertiesChange(QString::number(FOpt.id));
+        return FCore->ActionUartOpenExecute(FOpt.serialPort, FOpt.baud, FOpt.parity, FOpt.byteSize, FOpt.stopBits);
+    }
+    FCore->ActionUseTcpExecute();
+    TProcessValues& g = G();
+    g.GDevIp = FOpt.tcpHost;
+    g.GNetPort = FOpt.tcpPort;
+    FCore->SetNetLookupText(FOpt.tcpHost);
+    const QString host = FOpt.tcpHost;
+    const int id = FOpt.id;
+    // The module given on the command line stands for a search result.
+    FCore->SetNetDeviceLookup(
+        [host, id](const QString& ip) { return ip == host ? std::optional<int>(id) : std::nullopt; });
+    g.GDevId = id;
+    FCore->ClientSocket1().Connect(g.GDevIp, g.GNetPort);
+    return WaitFor([this] { return FCore->ClientSocket1().IsConnected(); }, 3000);
+}
+
+int TCliSession::Run()
+{
+    if (!Connect())
+        return Fail(ExitConnection,
+                    FOpt.Serial() ? QStringLiteral("cannot open serial port %1").arg(FOpt.serialPort)
+                                  : QStringLiteral("cannot connect to %1:%2").arg(FOpt.tcpHost).arg(FOpt.tcpPort));
+    switch (FOpt.command) {
+    case TCliOptions::Read: return RunRead();
+    case TCliOptions::Set: return RunSet();
+    case TCliOptions::Restart:
+        return RunCommand(
+            QStringLiteral("cxButtonRestart"), [this] { FCore->cxButtonRestartClick(); }, "restart");
+    case TCliOptions::RestoreDefaults:
+        return RunCommand(
+            QStringLiteral("cxButtonRestore"), [this] { FCore->cxButtonRestoreClick(); }, "restore-defaults");
+    case TCliOptions::FactoryReset:
+        return RunCommand(
+            QStringLiteral("cxButtonReset"), [this] { FCore->cxButtonResetClick(); }, "factory-reset");
+    case TCliOptions::SyncClock:
+        return RunCommand(
+            QStringLiteral("cxButtonTiming"), [this] { FCore->cxButtonTimingClick(); }, "sync-clock");
+    case TCliOptions::SetAddress: return RunSetAddress();
+    case TCliOptions::Io: return RunIo();
+    case TCliOptions::Do: return RunDo();
+    case TCliOptions::Scan: return RunScan();
+    case TCliOptions::Raw: return RunRaw();
+    }
+    return ExitUsage;
+}
+
+int TCliSession::RunRead()
+{
+    FCore->dxBarLargeButtonQueryClick();
+    if (FCore->Queue().IsEmpty() && !FWarnings.isEmpty())
+        return Fail(ExitConnection, FWarnings.last());
+    WaitIdle();
+    Print(CliReport::ReadJson(*FCore, FView, FOpt), CliReport::ReadTable(*FCore, FView, FOpt));
+    return Outcome();
+}
+
+int TCliSession::RunSet()
+{
+    TGridRow* row = FCore->Grid().Row(FOpt.args[0]);
+    if (!row)
+        return Fail(ExitUsage, QStringLiteral("unknown row '%1'").arg(FOpt.args[0]));
+    if (!row->Visible() || !row->Binding())
+        return Fail(ExitUsage, QStringLiteral("row %1 is not shown on this model").arg(row->Name()));
+    const QStringList values = FOpt.args.mid(1);
+    if (values.size() != row->EditorCount())
+        return Fail(ExitUsage, QStringLiteral("row %1 takes %2 value(s)").arg(row->Name()).arg(row->EditorCount()));
+    for (int i = 0; i < values.size(); ++i)
+        row->SetValue(i, values[i]);
+    FCore->cxVerticalGridParamsEditValueChanged(row, 0);
+    if (FCore->Queue().IsEmpty() && !FWarnings.isEmpty())
+        return Fail(ExitUsage, FWarnings.last());
+    WaitIdle();
+    const int status = Outcome();
+    Print(QJsonObject{{"row", row->Name()},
+                      {"values", QJsonArray::fromStringList(values)},
+                      {"written", status == ExitOk}},
+          status == ExitOk ? QStringLiteral("%1 written\n").arg(row->Name()) : QString());
+    return status;
+}
+
+int TCliSession::RunCommand(const QString& button, const std::function<void()>& click, const char* what)
+{
+    if (!FCore->Layout().Visible(button))
+        return Fail(ExitUsage, QStringLiteral("%1 is not available on this model").arg(QLatin1String(what)));
+    const int before = FCore->Queue().Count();
+    click();
+    if (FCore->Queue().Count() == before && FCore->Queue().IsEmpty() && !FWarnings.isEmpty())
+        return Fail(ExitConnection, FWarnings.last());
+    WaitIdle();
+    const int status = Outcome();
+    Print(QJsonObject{{"command", QLatin1String(what)}, {"acknowledged", status == ExitOk}},
+          status == ExitOk ? QStringLiteral("%1 acknowledged\n").arg(QLatin1String(what)) : QString());
+    return status;
+}
+
+int TCliSession::RunSetAddress()
+{
+    const QString answer = FOpt.args[0];
+    FCore->cxButtonModbusClick([answer] { return std::optional<QString>(answer); });
+    if (FCore->Queue().IsEmpty())
+        return Fail(ExitUsage, FWarnings.isEmpty() ? QStringLiteral("address not changed") : FWarnings.last());
+    WaitIdle();
+    const int status = Outcome();
+    Print(QJsonObject{{"address", answer.toInt()}, {"acknowledged", status == ExitOk}},
+          status == ExitOk ? QStringLiteral("address %1 set, module restarting\n").arg(answer) : QString());
+    return status;
+}
+
+int TCliSession::RunIo()
+{
+    FCore->tmrRefreshTimer();
+    if (FCore->Queue().IsEmpty())
+        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("nothing to poll") : FWarnings.last());
+    FCore->Queue().TimerSendTimer();
+    WaitIdle();
+    QJsonObject json = CliReport::IoJson(*FCore, FOpt.model);
+    json["timeouts"] = FCore->Queue().TimedOutTotal();
+    Print(json, CliReport::IoTable(*FCore, FOpt.model));
+    return Outcome();
+}
+
+int TCliSession::RunDo()
+{
+    bool ok = false;
+    const int n = FOpt.args[0].toInt(&ok);
+    const int outputs = ModelCatalog::Find(FOpt.model)->doCount;
+    if (!ok || n < 1 || n > outputs)
+        return Fail(ExitUsage, QStringLiteral("outputs of this model are 1..%1").arg(outputs));
+    const QString state = FOpt.args[1].toLower();
+    if (state != QLatin1String("on") && state != QLatin1String("off"))
+        return Fail(ExitUsage, QStringLiteral("do N takes on or off"));
+    const bool on = state == QLatin1String("on");
+    FCore->SetOutput(n, on);
+    if (FCore->Queue().IsEmpty() && !FWarnings.isEmpty())
+        return Fail(ExitConnection, FWarnings.last());
+    WaitIdle();
+    const int status = Outcome();
+    const bool shown = FCore->Io().SwitchState(n).on;
+    Print(QJsonObject{{"output", n}, {"state", shown ? "on" : "off"}, {"acknowledged", status == ExitOk}},
+          status == ExitOk ? QStringLiteral("DO-%1 %2\n").arg(n).arg(shown ? "on" : "off") : QString());
+    return status;
+}
+
+int TCliSession::RunScan()
+{
+    FCore->ActionUartSearchExecute();
+    if (!FView.Scanning())
+        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("scan not started") : FWarnings.last());
+    TDataBind read;
+    read.ToSendBuf = QByteArray::fromHex("010300000010");
+    const int baud = TRequestQueue::BaudOf(FOpt.baud);
+    const int step = TRequestQueue::PacingMs(true, true, baud, read);
+    WaitFor([this] { return !FView.Scanning(); }, 253 * step + 5000);
+    // The last address may still answer after its request went out.
+    WaitFor([] { return G().GSerialMode == smNormal; }, TRequestQueue::BaudTimeMs(baud, 60) + 500);
+    FCore->ActionUartStopExecute();
+    Print(CliReport::ScanJson(*FCore), CliReport::ScanTable(*FCore));
+    return ExitOk;
+}
+
+int TCliSession::RunRaw()
+{
+    const QString hex = FOpt.args.join(QString());
+    QByteArray reply;
+    auto conn =
+        connect(FCore.get(), &TDeviceCore::FrameReceived, this, [&reply](const TrModbusRtuRcv& r) { reply = r.Frame; });
+    FCore->SendRawFrame(hex, FOpt.addCrc);
+    if (!FWarnings.isEmpty())
+        return Fail(ExitUsage, FWarnings.last());
+    const int baud = TRequestQueue::BaudOf(FOpt.baud);
+    WaitFor([&reply] { return !reply.isEmpty(); }, (FOpt.Serial() ? TRequestQueue::BaudTimeMs(baud, 300) : 0) + 1500);
+    disconnect(conn);
+    if (reply.isEmpty())
+        return Fail(ExitFailed, QStringLiteral("no reply"));
+    Print(QJsonObject{{"reply", BytesToHex(reply).trimmed()}}, BytesToHex(reply).trimmed() + QLatin1Char('\n'));
+    return ExitOk;
+}

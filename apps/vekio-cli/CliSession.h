@@ -1,0 +1,53 @@
+#pragma once
+#include "CliOptions.h"
+#include "CliView.h"
+#include "log/MemoryLogPane.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TDeviceCore;
+
+// One run of vekio-cli: sets the device core up for the model, connects, runs the
+// command on the same core objects the GUI uses, waits (bounded by the pacing) until
+// its requests are done, prints the result and gives the exit status.
+class TCliSession : public QObject {
+    Q_OBJECT
+public:
+    enum TExit { ExitOk = 0, ExitUsage = 2, ExitConnection = 3, ExitFailed = 4 };
+
+    explicit TCliSession(const TCliOptions& options);
+    ~TCliSession() override;
+
+    int Run();
+
+private:
+    bool Connect();
+    int RunRead();
+    int RunSet();
+    int RunCommand(const QString& button, const std::function<void()>& click, const char* what);
+    int RunSetAddress();
+    int RunIo();
+    int RunDo();
+    int RunScan();
+    int RunRaw();
+
+    // Runs the event loop until `done` holds or `ms` have passed; true when done.
+    bool WaitFor(const std::function<bool()>& done, int ms);
+    // Until the request queue is empty, within the time its requests may take.
+    bool WaitIdle();
+    // Exit status of the requests run so far; prints the reason of a failure.
+    int Outcome();
+    int Fail(int status, const QString& reason);
+    void Print(const QJsonObject& json, const QString& table);
+    void LogLine(const TMemoryLogPane::Line& line);
+
+    TCliOptions FOpt;
+    TMemoryLogPane FPane;
+    TCliView FView;
+    std::unique_ptr<TDeviceCore> FCore;
+    QStringList FWarnings;
+    bool FColour = false;
+};
