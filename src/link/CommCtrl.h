@@ -52,8 +52,7 @@ public:
     explicit TCommCtrl(QObject* owner = nullptr);
     ~TCommCtrl() override;
 
-    bool Open(const QString& psComName, quint32 pBaudRate, TParity pParity, TByteSize pByteSize,
-              TStopBits pStopBits);
+    bool Open(const QString& psComName, quint32 pBaudRate, TParity pParity, TByteSize pByteSize, TStopBits pStopBits);
     bool Open(const QString& psComName);
     bool Open();
     bool Close();
@@ -78,22 +77,37 @@ public:
     TByteSize ByteSize() const { return FByteSize; }
     TStopBits StopBits() const { return FStopBits; }
     int ReadIntervalTimeout() const { return FReadIntervalTimeout; }
+    // True while a burst is in progress: bytes arrived and the line has not yet been
+    // silent for ReadIntervalTimeout ms.
+    bool Receiving() const { return FSilence.isActive(); }
 
     void SetOnRcvXModem(TRcvXModemEvent handler) { FOnRcvXModem = std::move(handler); }
     void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
     void SetOnBootMenu(TBootMenuHook hook) { FOnBootMenu = std::move(hook); }
 
 private:
+    // What the receive path hands on, in arrival order: a CRC-valid Modbus frame,
+    // bytes that formed no frame, or a whole burst of a boot-menu/XModem mode.
+    struct TDelivery {
+        enum Kind { Frame, Unframed, Burst };
+        QByteArray bytes;
+        Kind kind;
+    };
+
     void OnReadyRead();
     void OnBurstEnd();
+    void Deliver();
     void HandleBurst(const QByteArray& burst);
     void HandleModbusPiece(const QByteArray& bytes, bool isFrame);
     void Log(const QString& text, TeLineType kind, THexAscType hat);
+    bool WriteCommData(const QByteArray& data);
+    void ResetReceive();
 
     QSerialPort FPort;
     QTimer FSilence;
     QByteArray FBurst;
     TRtuReassembler FReassembler;
+    QList<TDelivery> FDeliveries;
     TrModbusRtuSend FLastSendData;
     bool FOpenStatus = false;
     std::unique_ptr<TRichEditCtrl> FLogCtrl;

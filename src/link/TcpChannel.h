@@ -27,13 +27,15 @@ public:
     // keep running; the caller looks at IsConnected() afterwards.
     void Connect(const QString& address, quint16 port);
     bool IsConnected() const;
-    bool Active() const;  // connecting or connected
+    bool Active() const; // connecting or connected
     void Close();
     QString Address() const { return FAddress; }
     quint16 Port() const { return FPort; }
 
     // Writes the whole frame (CRC included) in one write and logs it as a transmit
-    // line (hex pairs, no rendering tag). False when nothing could be written.
+    // line (hex pairs, no rendering tag). False, with the warning "Send failure !",
+    // when the socket is not active. Bytes still pending from earlier replies are
+    // handed out first: they cannot belong to the reply of this request.
     bool SendFrame(const QByteArray& frame);
 
     void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
@@ -43,6 +45,12 @@ public:
     QTcpSocket* Socket() { return &FSocket; }
 
 private:
+    struct TDelivery {
+        QByteArray bytes;
+        bool isFrame;
+    };
+
+    void Deliver();
     void ClientSocket1Connect();
     void ClientSocket1Disconnect();
     void ClientSocket1Error(QAbstractSocket::SocketError error);
@@ -50,6 +58,7 @@ private:
 
     QTcpSocket FSocket;
     TRtuReassembler FReassembler;
+    QList<TDelivery> FDeliveries;
     TRichEditCtrl* FLogCtrl = nullptr;
     QString FAddress;
     quint16 FPort = 0;

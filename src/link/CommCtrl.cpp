@@ -1,0 +1,456 @@
+#include "CommCtrl.h"
+
+#include "ProcessValues.h"
+#include "util/HexText.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array kParityNames{"None", "Odd", "Even", "Mark", "Space"};
+constexpr std::array kByteSizeNames{"_5", "_6", "_7", "_8"};
+constexpr std::array kStopBitsNames{"_1", "_1_5", "_2"};
+
+// The largest block SendHexStr converts, as the transmit buffer of the channel.
+constexpr int kHexSendBufferSize = 32768;
+// A burst also ends when this many bytes arrived without a pause.
+constexpr int kMaxBurst = 1024;
+
+bool IsModbusMode(TSerialMode mode)
+{
+    return mode == smNormal || mode == smSearch;
+}
+
+template <std::size_t N>
+int FillNames(QStringList& list, const std::array<const char*, N>& names, int value, int defaultIndex)
+{
+    list.clear();
+    for (const char* n : names)
+        list.append(QLatin1String(n));
+    return (value >= 0 && value < int(N)) ? value : defaultIndex;
+}
+
+template <std::size_t N> int IndexOfName(const std::array<const char*, N>& names, const QString& name, int defaultIndex)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (name.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+            return int(i);
+    return defaultIndex;
+}
+
+QSerialPort::Parity ToQt(TParity p)
+{
+    switch (p) {
+    case TParity::Odd: return QSerialPort::OddParity;
+    case TParity::Even: return QSerialPort::EvenParity;
+    case TParity::Mark: return QSerialPort::MarkParity;
+    case TParity::Space: return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::DataBits ToQt(TByteSize b)
+{
+    switch (b) {
+    case TByteSize::_5: return QSerialPort::Data5;
+    case TByteSize::_6: return QSerialPort::Data6;
+    case TByteSize::_7: return QSerialPort::Data7;
+    default: return QSerialPort::Data8;
+    }
+}
+
+QSerialPort::StopBits ToQt(TStopBits s)
+{
+    switch (s) {
+    case TStopBits::_1_5: return QSerialPort::OneAndHalfStop;
+    case TStopBits::_2: return QSerialPort::TwoStop;
+    default: return QSerialPort::OneStop;
+    }
+}
+
+// "ttyS2" before "ttyS10": names compare by their text, trailing numbers by value.
+bool NaturalLess(const QString& a, const QString& b)
+{
+    static const QRegularExpression tail(QStringLiteral("^(.*?)(\\d+)$"));
+    const auto ma = tail.match(a);
+    const auto mb = tail.match(b);
+    if (ma.hasMatch() && mb.hasMatch() && ma.captured(1) == mb.captured(1)) {
+        const qulonglong na = ma.captured(2).toULongLong();
+        const qulonglong nb = mb.captured(2).toULongLong();
+        if (na != nb)
+            return na < nb;
+    }
+    return a < b;
+}
+
+} // namespace
+
+int ReadIntervalForBaud(quint32 baud)
+{
+    if (baud <= 9600)
+        return 62;
+    if (baud <= 19200)
+        return 41;
+    if (baud <= 115200)
+        return 31;
+    return 20;
+}
+
+TCommCtrl::TCommCtrl(QObject* owner) : QObject(owner)
+{
+    // No flow control of any kind, DTR and RTS held low (applied again at each open).
+    FPort.setFlowControl(QSerialPort::NoFlowControl);
+    FSilence.setSingleShot(true);
+    FSilence.setTimerType(Qt::PreciseTimer);
+    FSilence.setInterval(FReadIntervalTimeout);
+    connect(&FPort, &QSerialPort::readyRead, this, &TCommCtrl::OnReadyRead);
+    connect(&FSilence, &QTimer::timeout, this, &TCommCtrl::OnBurstEnd);
+    connect(&FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        // A vanished device (USB adapter pulled) leaves a port that can only fail;
+        // close it once the port's own signal handling is over.
+        if (e == QSerialPort::ResourceError && FOpenStatus)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (FOpenStatus)
+                        Close();
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+TCommCtrl::~TCommCtrl()
+{
+    FSilence.stop();
+    if (FPort.isOpen())
+        FPort.close();
+}
+
+bool TCommCtrl::Open(const QString& psComName, quint32 pBaudRate, TParity pParity, TByteSize pByteSize,
+                     TStopBits pStopBits)
+{
+    FCommName = psComName;
+    FBaudRate = pBaudRate;
+    FByteSize = pByteSize;
+    FParity = pParity;
+    FStopBits = pStopBits;
+    return Open();
+}
+
+bool TCommCtrl::Open(const QString& psComName)
+{
+    FCommName = psComName;
+    return Open();
+}
+
+bool TCommCtrl::Open()
+{
+    if (FPort.isOpen())
+        FPort.close();
+    ResetReceive();
+
+    FReadIntervalTimeout = ReadIntervalForBaud(FBaudRate);
+    FSilence.setInterval(FReadIntervalTimeout);
+
+    FPort.setPortName(FCommName);
+    FOpenStatus = FPort.setBaudRate(qint32(qMin<quint32>(FBaudRate, quint32(INT32_MAX)))) &&
+                  FPort.setDataBits(ToQt(FByteSize)) && FPort.setParity(ToQt(FParity)) &&
+                  FPort.setStopBits(ToQt(FStopBits)) && FPort.setFlowControl(QSerialPort::NoFlowControl) &&
+                  FPort.open(QIODevice::ReadWrite);
+    if (FOpenStatus) {
+        // Devices without modem lines (pseudo-terminals, some adapters) refuse these;
+        // that is no reason to fail the open.
+        FPort.setDataTerminalReady(false);
+        FPort.setRequestToSend(false);
+        FPort.clearError();
+    } else if (FPort.isOpen()) {
+        FPort.close();
+    }
+
+    if (!FLogCtrl)
+        return FOpenStatus;
+    FLogCtrl->Whois = FOpenStatus ? FCommName : QString();
+    if (!FOpenStatus) {
+        FLogCtrl->AddWarn(FCommName + QStringLiteral(" Open Failure "));
+        return false;
+    }
+    FLogCtrl->AddOk(QStringLiteral("%1 (%2,%3,%4,%5,%6) Opend ")
+                        .arg(FCommName, QString::number(FBaudRate), ParityToStr(FParity), ByteSizeToStr(FByteSize),
+                             StopBitsToStr(FStopBits), QString::number(FReadIntervalTimeout)));
+    return true;
+}
+
+bool TCommCtrl::Close()
+{
+    if (FPort.isOpen())
+        FPort.close();
+    ResetReceive();
+    FOpenStatus = false;
+    if (FLogCtrl) {
+        FLogCtrl->AddOk(QStringLiteral("Serial port ") + FCommName + QStringLiteral(" closed"));
+        FLogCtrl->Whois.clear();
+    }
+    return true;
+}
+
+void TCommCtrl::ResetReceive()
+{
+    FSilence.stop();
+    FBurst.clear();
+    FReassembler.Reset();
+    FDeliveries.clear();
+}
+
+bool TCommCtrl::WriteCommData(const QByteArray& data)
+{
+    if (!FPort.isOpen() || data.isEmpty())
+        return false;
+    // QSerialPort copies the bytes into its write buffer.
+    return FPort.write(data) == data.size();
+}
+
+bool TCommCtrl::SendPbuf(const QByteArray& data)
+{
+    const bool ok = WriteCommData(data);
+    if (!FLogCtrl)
+        return ok;
+    if (!ok) {
+        FLogCtrl->AddWarn(QStringLiteral("Send failure !"));
+        return false;
+    }
+    const THexAscType hat = FLogCtrl->DataHexAscType;
+    if (hat == haHex || hat == haUnknow)
+        FLogCtrl->AddTx(BytesToHex(data), haHex);
+    if (hat == haAsc || hat == haUnknow)
+        FLogCtrl->AddTx(QString::fromLatin1(data), haAsc);
+    return true;
+}
+
+bool TCommCtrl::SendStr(const QByteArray& psSendStr)
+{
+    return SendPbuf(psSendStr);
+}
+
+bool TCommCtrl::SendBuf(const QByteArray& pBuf)
+{
+    return SendPbuf(pBuf);
+}
+
+bool TCommCtrl::SendHexStr(const QString& psSendHexStr)
+{
+    QByteArray bytes;
+    if (!HexToBytes(trimchar(psSendHexStr, QStringLiteral(" ")), bytes))
+        return false;
+    if (bytes.size() > kHexSendBufferSize) {
+        // Refuse rather than send a truncated frame the user did not type.
+        if (FLogCtrl)
+            FLogCtrl->AddWarn(QStringLiteral("Send failure ! (%1 bytes, at most %2)")
+                                  .arg(QString::number(bytes.size()), QString::number(kHexSendBufferSize)));
+        return false;
+    }
+    return SendPbuf(bytes);
+}
+
+bool TCommCtrl::SendReadUartParam(const QString& Command)
+{
+    QString digits = Command;
+    digits.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (!IsHexDigits(digits))
+        return false;
+    QByteArray bytes;
+    if (!HexToBytes(digits.left(digits.size() & ~qsizetype(1)), bytes))
+        return false;
+    // A lone last digit still counts as a byte of the frame; only whole pairs convert.
+    if (digits.size() % 2)
+        bytes.append('\0');
+    if (G().GAddCrc)
+        bytes = AppendCrc(bytes);
+    return SendPbuf(bytes);
+}
+
+bool TCommCtrl::SendUartParam(const TDataBind& AData)
+{
+    return SendPbuf(AppendCrc(AData.ToSendBuf));
+}
+
+TRichEditCtrl* TCommCtrl::CreatLogCtrl(ILogPane* pane)
+{
+    FLogCtrl = std::make_unique<TRichEditCtrl>(pane, QString());
+    FLogCtrl->HeadFilter = TsetHeadType{htLineType, htWhois, htTime};
+    FLogCtrl->MsgFontSize = 12;
+    FLogCtrl->DataHexAscType = haHex;
+    return FLogCtrl.get();
+}
+
+QString TCommCtrl::trimchar(const QString& S, const QString& ch)
+{
+    if (ch.isEmpty())
+        return S;
+    QString out = S;
+    return out.remove(ch);
+}
+
+// ---- receiving -------------------------------------------------------------
+
+void TCommCtrl::OnReadyRead()
+{
+    const QByteArray data = FPort.readAll();
+    if (data.isEmpty())
+        return;
+    FSilence.start();
+
+    const TSerialMode mode = G().GSerialMode;
+    if (IsModbusMode(mode)) {
+        // Bytes gathered while another mode was active go through the same path first.
+        QByteArray bytes = FBurst + data;
+        FBurst.clear();
+        for (TRtuReassembler::Piece& p : FReassembler.Feed(bytes))
+            FDeliveries.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
+    } else {
+        FReassembler.Reset();
+        FBurst.append(data);
+        while (FBurst.size() >= kMaxBurst) {
+            FDeliveries.append({FBurst.left(kMaxBurst), TDelivery::Burst});
+            FBurst.remove(0, kMaxBurst);
+        }
+    }
+    Deliver();
+}
+
+void TCommCtrl::OnBurstEnd()
+{
+    if (!FBurst.isEmpty()) {
+        FDeliveries.append({FBurst, TDelivery::Burst});
+        FBurst.clear();
+    }
+    if (IsModbusMode(G().GSerialMode)) {
+        const QByteArray rest = FReassembler.Flush();
+        if (!rest.isEmpty())
+            FDeliveries.append({rest, TDelivery::Unframed});
+    } else {
+        FReassembler.Reset();
+    }
+    Deliver();
+}
+
+void TCommCtrl::Deliver()
+{
+    // Handlers may wait with DelayMs, so this can be re-entered from a nested event
+    // loop; taking items from the front of one queue keeps them in arrival order.
+    const QPointer<TCommCtrl> self(this);
+    while (self && !FDeliveries.isEmpty()) {
+        const TDelivery d = FDeliveries.takeFirst();
+        if (d.kind == TDelivery::Burst)
+            HandleBurst(d.bytes);
+        else
+            HandleModbusPiece(d.bytes, d.kind == TDelivery::Frame);
+    }
+}
+
+void TCommCtrl::HandleBurst(const QByteArray& burst)
+{
+    const TSerialMode mode = G().GSerialMode;
+    if (mode == smFwWaitMenu || mode == smFwMenuEntered) {
+        if (FOnBootMenu)
+            FOnBootMenu(this, burst);
+    } else if (mode == smXModem) {
+        if (FOnRcvXModem)
+            FOnRcvXModem(this, burst);
+    } else {
+        // The mode became a Modbus one while the burst was gathered: its pieces go
+        // first, ahead of anything queued after the burst.
+        QList<TDelivery> pieces;
+        for (TRtuReassembler::Piece& p : FReassembler.Feed(burst))
+            pieces.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
+        const QByteArray rest = FReassembler.Flush();
+        if (!rest.isEmpty())
+            pieces.append({rest, TDelivery::Unframed});
+        FDeliveries = pieces + FDeliveries;
+    }
+}
+
+void TCommCtrl::HandleModbusPiece(const QByteArray& bytes, bool isFrame)
+{
+    if (!isFrame && bytes.size() < 5)
+        return;
+    Log(BytesToHex(bytes), ltRxOk, haUnknow);
+    // Unframed bytes still get the acceptance test: a reply with a function code the
+    // length rules do not know is accepted by its CRC alone.
+    const std::optional<TrModbusRtuRcv> rcv = AcceptResponse(bytes);
+    if (rcv && FOnRcvModbus)
+        FOnRcvModbus(this, *rcv);
+}
+
+void TCommCtrl::Log(const QString& text, TeLineType kind, THexAscType hat)
+{
+    if (FLogCtrl)
+        FLogCtrl->AddLine(text, kind, FCommName, TRichEditCtrl::ChannelHat(kind, hat));
+}
+
+// ---- port list and line-setting names --------------------------------------
+
+QStringList GetComNames()
+{
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names.append(info.portName());
+    std::sort(names.begin(), names.end(), NaturalLess);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+int FillComNames(QStringList& list, const QString& current)
+{
+    list = GetComNames();
+    if (current.isEmpty())
+        return -1;
+    return int(list.indexOf(current));
+}
+
+int FillParityNames(QStringList& list, int value)
+{
+    return FillNames(list, kParityNames, value, 0);
+}
+int FillByteSizeNames(QStringList& list, int value)
+{
+    return FillNames(list, kByteSizeNames, value, 3);
+}
+int FillStopBitsNames(QStringList& list, int value)
+{
+    return FillNames(list, kStopBitsNames, value, 0);
+}
+
+TParity StrToParity(const QString& name)
+{
+    return TParity(IndexOfName(kParityNames, name, 0));
+}
+TByteSize StrToByteSize(const QString& name)
+{
+    return TByteSize(IndexOfName(kByteSizeNames, name, 3));
+}
+TStopBits StrToStopBits(const QString& name)
+{
+    return TStopBits(IndexOfName(kStopBitsNames, name, 0));
+}
+
+QString ParityToStr(TParity value)
+{
+    const int i = int(value);
+    return QLatin1String(kParityNames[(i >= 0 && i < int(kParityNames.size())) ? i : 0]);
+}
+
+QString ByteSizeToStr(TByteSize value)
+{
+    const int i = int(value);
+    return QLatin1String(kByteSizeNames[(i >= 0 && i < int(kByteSizeNames.size())) ? i : 3]);
+}
+
+QString StopBitsToStr(TStopBits value)
+{
+    const int i = int(value);
+    return QLatin1String(kStopBitsNames[(i >= 0 && i < int(kStopBitsNames.size())) ? i : 0]);
+}

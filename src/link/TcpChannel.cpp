@@ -1,0 +1,139 @@
+#include "TcpChannel.h"
+
+#include "util/DelayMs.h"
+#include "util/HexText.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <cerrno>
+
+namespace {
+
+// The error number shown in the "错误:%d" warning: the system's errno value where a
+// socket error has one clear counterpart, the socket layer's own code otherwise.
+int ErrorNumber(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return ECONNREFUSED;
+    case QAbstractSocket::SocketTimeoutError: return ETIMEDOUT;
+    case QAbstractSocket::SocketAccessError: return EACCES;
+    case QAbstractSocket::AddressInUseError: return EADDRINUSE;
+    case QAbstractSocket::DatagramTooLargeError: return EMSGSIZE;
+    case QAbstractSocket::UnsupportedSocketOperationError: return EOPNOTSUPP;
+    default: return int(error);
+    }
+}
+
+} // namespace
+
+TTcpChannel::TTcpChannel(QObject* parent) : QObject(parent)
+{
+    connect(&FSocket, &QTcpSocket::connected, this, &TTcpChannel::ClientSocket1Connect);
+    connect(&FSocket, &QTcpSocket::disconnected, this, &TTcpChannel::ClientSocket1Disconnect);
+    connect(&FSocket, &QTcpSocket::errorOccurred, this, &TTcpChannel::ClientSocket1Error);
+    connect(&FSocket, &QTcpSocket::readyRead, this, &TTcpChannel::ClientSocket1Read);
+}
+
+void TTcpChannel::Connect(const QString& address, quint16 port)
+{
+    if (FSocket.state() != QAbstractSocket::UnconnectedState)
+        FSocket.abort();
+    FAddress = address;
+    FPort = port;
+    FReassembler.Reset();
+    FDeliveries.clear();
+    FSocket.connectToHost(address, port);
+    DelayMs(300);
+}
+
+bool TTcpChannel::IsConnected() const
+{
+    return FSocket.state() == QAbstractSocket::ConnectedState;
+}
+
+bool TTcpChannel::Active() const
+{
+    return FSocket.state() != QAbstractSocket::UnconnectedState;
+}
+
+void TTcpChannel::Close()
+{
+    FSocket.abort();
+    FReassembler.Reset();
+    FDeliveries.clear();
+}
+
+bool TTcpChannel::SendFrame(const QByteArray& frame)
+{
+    // A new request: whatever is still pending cannot belong to its reply.
+    const QByteArray stale = FReassembler.Flush();
+    if (!stale.isEmpty()) {
+        FDeliveries.append({stale, false});
+        Deliver();
+    }
+    const bool ok = !frame.isEmpty() && FSocket.state() != QAbstractSocket::UnconnectedState &&
+                    FSocket.write(frame) == frame.size();
+    if (FLogCtrl) {
+        if (ok)
+            FLogCtrl->AddTx(BytesToHex(frame), haUnknow);
+        else
+            FLogCtrl->AddWarn(QStringLiteral("Send failure !"));
+    }
+    return ok;
+}
+
+void TTcpChannel::ClientSocket1Connect()
+{
+    FReassembler.Reset();
+    if (FLogCtrl)
+        FLogCtrl->AddLine(QStringLiteral("已连接:%1").arg(FSocket.peerAddress().toString()), ltHint, QString(),
+                          haUnknow);
+}
+
+void TTcpChannel::ClientSocket1Disconnect()
+{
+    FReassembler.Reset();
+    FDeliveries.clear();
+    if (FOnDisconnect)
+        FOnDisconnect();
+}
+
+void TTcpChannel::ClientSocket1Error(QAbstractSocket::SocketError error)
+{
+    // The peer closing the connection is an orderly end, reported by the
+    // disconnect event alone.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    if (FLogCtrl)
+        FLogCtrl->AddWarnF(QStringLiteral("错误:%d"), {ErrorNumber(error)});
+    FSocket.abort();
+}
+
+void TTcpChannel::ClientSocket1Read()
+{
+    // A TCP stream has no message boundaries: a reply may come in pieces, or two in
+    // one read. Frames are cut out by their announced length and CRC.
+    for (TRtuReassembler::Piece& p : FReassembler.Feed(FSocket.readAll()))
+        FDeliveries.append({std::move(p.bytes), p.isFrame});
+    Deliver();
+}
+
+void TTcpChannel::Deliver()
+{
+    // The dispatcher may wait with DelayMs, re-entering here from a nested event
+    // loop; one queue taken from the front keeps replies in arrival order.
+    const QPointer<TTcpChannel> self(this);
+    while (self && !FDeliveries.isEmpty()) {
+        const TDelivery d = FDeliveries.takeFirst();
+        // Unframed bytes shorter than the shortest reply are noise; longer ones are
+        // shown once and still get the acceptance test (a reply whose function code
+        // the length rules do not know is accepted by its CRC alone).
+        if (!d.isFrame && d.bytes.size() < 5)
+            continue;
+        if (FLogCtrl)
+            FLogCtrl->AddRxOk(BytesToHex(d.bytes), haUnknow);
+        const std::optional<TrModbusRtuRcv> rcv = AcceptResponse(d.bytes);
+        if (rcv && FOnRcvModbus)
+            FOnRcvModbus(this, *rcv);
+    }
+}
