@@ -45,6 +45,7 @@ void TSimPtyTransport::Stop()
 {
     FReadNotifier.reset();
     FWriteNotifier.reset();
+    FSink = nullptr;
     FSession.reset();
     RemoveLink();
     FPty.Close();
@@ -100,8 +101,8 @@ void TSimPtyTransport::OnReadable()
     for (;;) {
         const ssize_t n = ::read(FPty.MasterFd(), buf, sizeof buf);
         if (n > 0) {
-            if (FSession)
-                FSession->Receive(QByteArray(buf, int(n)));
+            if (ISimByteSink* sink = FSink ? FSink : FSession.get())
+                sink->Receive(QByteArray(buf, int(n)));
             continue;
         }
         if (n < 0 && errno == EINTR)

@@ -29,6 +29,9 @@ public:
 
     QString SlavePath() const { return FPty.SlavePath(); }
     TSimRtuSession* Session() const { return FSession.get(); }
+    // Hands the line to another protocol (a module in its boot loader); nullptr
+    // gives it back to Modbus RTU.
+    void SetSink(ISimByteSink* sink) { FSink = sink; }
 
 private:
     void OnReadable();
@@ -45,5 +48,6 @@ private:
     std::unique_ptr<QSocketNotifier> FReadNotifier;
     std::unique_ptr<QSocketNotifier> FWriteNotifier;
     std::unique_ptr<TSimRtuSession> FSession;
+    ISimByteSink* FSink = nullptr;
     QByteArray FUnwritten;
 };

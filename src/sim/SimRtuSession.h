@@ -21,14 +21,14 @@ struct TSimSessionConfig {
 // Modbus RTU served on one byte link: cuts requests out of the received bytes, lets
 // the line's modules answer, and writes each reply when the emulated line would
 // deliver it, with the faults the configuration asks for. Replies leave in order.
-class TSimRtuSession : public QObject {
+class TSimRtuSession : public QObject, public ISimByteSink {
     Q_OBJECT
 public:
     TSimRtuSession(ISimByteLink& link, const TSimLine& line, const TSimSessionConfig& config, TRichEditCtrl* log,
                    QObject* parent = nullptr);
 
     // Bytes that arrived from the master.
-    void Receive(const QByteArray& bytes);
+    void Receive(const QByteArray& bytes) override;
 
     qint64 RequestsServed() const { return FServed; }
 

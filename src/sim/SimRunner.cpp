@@ -37,7 +37,13 @@ TSimRunner::TSimRunner(const TSimOptions& options, std::function<void(const QStr
                                               FOptions.seed ^ (quint32(id) * 2654435761u));
         AddStandardBehaviours(*m);
         const QString who = QStringLiteral("module %1").arg(id);
-        m->OnEvent = [this, who](const QString& text) { FLog->AddHint(text, who); };
+        TSimModule* module = m.get();
+        m->OnEvent = [this, who, module](const QString& text) {
+            FLog->AddHint(text, who);
+            // Let a restart end on time even when no request comes to notice it.
+            if (module->Restarting())
+                QTimer::singleShot(TSimModule::RestartMs + 1, this, [module] { module->Advance(); });
+        };
         m->OnChanged = [this] {
             if (FState && !FSaveTimer.isActive())
                 FSaveTimer.start();

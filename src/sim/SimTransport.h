@@ -12,6 +12,14 @@ public:
     virtual QString LinkName() const = 0;
 };
 
+// A protocol spoken on a byte link: Modbus RTU today; a boot-loader dialogue with
+// XModem can take a line over later (see TSimPtyTransport::SetSink).
+class ISimByteSink {
+public:
+    virtual ~ISimByteSink() = default;
+    virtual void Receive(const QByteArray& bytes) = 0;
+};
+
 // Something that makes the modules reachable from outside: a pseudo-terminal line,
 // a TCP endpoint, and later the UDP search answer and the boot loaders' transports.
 class ISimTransport {
