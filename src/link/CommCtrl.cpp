@@ -125,6 +125,10 @@ TCommCtrl::TCommCtrl(QObject* owner) : QObject(owner)
 
 TCommCtrl::~TCommCtrl()
 {
+    // Members are destroyed before the QObject base drops the connections: no signal
+    // of the port or the timer may reach this half-destroyed channel.
+    disconnect(&FPort, nullptr, this, nullptr);
+    disconnect(&FSilence, nullptr, this, nullptr);
     FSilence.stop();
     if (FPort.isOpen())
         FPort.close();
@@ -152,6 +156,7 @@ bool TCommCtrl::Open()
     if (FPort.isOpen())
         FPort.close();
     ResetReceive();
+    FReceivedBytes = 0;
 
     FReadIntervalTimeout = ReadIntervalForBaud(FBaudRate);
     FSilence.setInterval(FReadIntervalTimeout);
@@ -301,6 +306,7 @@ void TCommCtrl::OnReadyRead()
     const QByteArray data = FPort.readAll();
     if (data.isEmpty())
         return;
+    FReceivedBytes += data.size();
     FSilence.start();
 
     const TSerialMode mode = G().GSerialMode;

@@ -80,6 +80,8 @@ public:
     // True while a burst is in progress: bytes arrived and the line has not yet been
     // silent for ReadIntervalTimeout ms.
     bool Receiving() const { return FSilence.isActive(); }
+    // Bytes read from the port since it was last opened.
+    qint64 ReceivedBytes() const { return FReceivedBytes; }
 
     void SetOnRcvXModem(TRcvXModemEvent handler) { FOnRcvXModem = std::move(handler); }
     void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
@@ -109,6 +111,7 @@ private:
     TRtuReassembler FReassembler;
     QList<TDelivery> FDeliveries;
     TrModbusRtuSend FLastSendData;
+    qint64 FReceivedBytes = 0;
     bool FOpenStatus = false;
     std::unique_ptr<TRichEditCtrl> FLogCtrl;
     QString FCommName = QStringLiteral("COM1");

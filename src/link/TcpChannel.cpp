@@ -34,6 +34,14 @@ TTcpChannel::TTcpChannel(QObject* parent) : QObject(parent)
     connect(&FSocket, &QTcpSocket::readyRead, this, &TTcpChannel::ClientSocket1Read);
 }
 
+TTcpChannel::~TTcpChannel()
+{
+    // The socket outlives the other members and reports its own close while it is
+    // destroyed; nothing of that may reach this half-destroyed channel or its owner.
+    disconnect(&FSocket, nullptr, this, nullptr);
+    FSocket.abort();
+}
+
 void TTcpChannel::Connect(const QString& address, quint16 port)
 {
     if (FSocket.state() != QAbstractSocket::UnconnectedState)

@@ -19,6 +19,7 @@ public:
     using TNotify = std::function<void()>;
 
     explicit TTcpChannel(QObject* parent = nullptr);
+    ~TTcpChannel() override;
 
     // The log view of the owner (not owned); lines carry no sender name.
     void SetLogCtrl(TRichEditCtrl* log) { FLogCtrl = log; }

@@ -1,0 +1,157 @@
+// The TCP channel against a loopback server that plays the module.
+#include "link/TcpChannel.h"
+#include "link/ModbusRtu.h"
+#include "log/MemoryLogPane.h"
+#include "util/HexText.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Hex(const char* text)
+{
+    QByteArray out;
+    EXPECT_TRUE(HexToBytes(QString::fromLatin1(text), out));
+    return out;
+}
+
+const QByteArray kRead = Hex("01 03 02 00 2A 39 9B");
+const QByteArray kEcho = AppendCrc(Hex("01 10 00 0A 00 02"));
+
+class TcpChannel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log.HeadFilter = TsetHeadType{htLineType, htWhois, htTime};
+        channel.SetLogCtrl(&log);
+        channel.SetOnRcvModbus([this](QObject*, const TrModbusRtuRcv& r) { delivered.append(r); });
+        channel.SetOnDisconnect([this] { ++disconnects; });
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    }
+
+    // Connects the channel and returns the server's side of the connection.
+    QTcpSocket* ConnectPeer()
+    {
+        channel.Connect("127.0.0.1", server.serverPort());
+        if (!QTest::qWaitFor([this] { return channel.IsConnected() && server.hasPendingConnections(); }, 5000))
+            return nullptr;
+        return server.nextPendingConnection();
+    }
+    QStringList Messages() const
+    {
+        QStringList out;
+        const QStringList all = pane.Texts();
+        for (qsizetype i = 1; i < all.size(); i += 2)
+            out.append(all[i]);
+        return out;
+    }
+
+    TMemoryLogPane pane;
+    TRichEditCtrl log{&pane, QString()};
+    TTcpChannel channel;
+    QTcpServer server;
+    QList<TrModbusRtuRcv> delivered;
+    int disconnects = 0;
+};
+
+} // namespace
+
+TEST_F(TcpChannel, ConnectLogsThePeerAndSendsFrames)
+{
+    QTcpSocket* peer = ConnectPeer();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(Messages().value(0), QStringLiteral("已连接:127.0.0.1"));
+    EXPECT_TRUE(pane.Texts().value(0).startsWith(">[Hint]"));
+
+    const QByteArray request = AppendCrc(BuildReadRequest(1, 3, 0, 1));
+    ASSERT_TRUE(channel.SendFrame(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= request.size(); }, 5000));
+    EXPECT_EQ(peer->readAll(), request);
+    EXPECT_EQ(Messages().value(1), BytesToHex(request));
+}
+
+TEST_F(TcpChannel, ReplyArrivingByteByByteIsOneFrame)
+{
+    QTcpSocket* peer = ConnectPeer();
+    ASSERT_NE(peer, nullptr);
+    int reads = 0;
+    QObject::connect(channel.Socket(), &QTcpSocket::readyRead, [&] { ++reads; });
+    pane.Clear();
+    for (qsizetype i = 0; i < kRead.size(); ++i) {
+        EXPECT_TRUE(delivered.isEmpty()) << i;
+        peer->write(kRead.mid(i, 1));
+        // Each byte is its own read event on the channel's side.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reads == i + 1; }, 5000)) << i;
+    }
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered[0].Value, Hex("00 2A"));
+    EXPECT_EQ(Messages(), QStringList{BytesToHex(kRead)});
+    EXPECT_EQ(pane.Lines()[1].colour, TLogColour::Green);
+}
+
+TEST_F(TcpChannel, TwoRepliesInOneWriteAreBothDelivered)
+{
+    QTcpSocket* peer = ConnectPeer();
+    ASSERT_NE(peer, nullptr);
+    pane.Clear();
+    const QByteArray noise = Hex("AA BB CC DD EE FF"); // before a frame: shown, then dropped
+    peer->write(noise + kRead + kEcho);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 2; }, 5000));
+    EXPECT_EQ(delivered[0].FunCode, 3);
+    EXPECT_EQ(delivered[1].FunCode, 16);
+    EXPECT_EQ(delivered[1].Value, Hex("0A 00 02"));
+    EXPECT_EQ(Messages(), (QStringList{BytesToHex(noise), BytesToHex(kRead), BytesToHex(kEcho)}));
+}
+
+TEST_F(TcpChannel, StaleBytesAreHandedOutBeforeTheNextRequest)
+{
+    QTcpSocket* peer = ConnectPeer();
+    ASSERT_NE(peer, nullptr);
+    int reads = 0;
+    QObject::connect(channel.Socket(), &QTcpSocket::readyRead, [&] { ++reads; });
+    pane.Clear();
+    // A read reply cut short: its header promises more bytes than ever come.
+    peer->write(Hex("01 03 04 00 01 00"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 5000));
+    EXPECT_TRUE(Messages().isEmpty());
+    ASSERT_TRUE(channel.SendFrame(AppendCrc(BuildReadRequest(1, 3, 0, 1))));
+    EXPECT_EQ(Messages().value(0), "01 03 04 00 01 00 ");
+    peer->write(kRead);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
+    EXPECT_EQ(delivered[0].Value, Hex("00 2A"));
+}
+
+TEST_F(TcpChannel, RefusedConnectionIsAWarningWithTheErrorNumber)
+{
+    const quint16 port = server.serverPort();
+    server.close(); // nothing listens there any more
+    channel.Connect("127.0.0.1", port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages().isEmpty(); }, 5000));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("错误:%1").arg(ECONNREFUSED)});
+    EXPECT_EQ(pane.Lines()[1].colour, TLogColour::Red);
+    EXPECT_FALSE(channel.Active());
+    EXPECT_FALSE(channel.SendFrame(kRead));
+    EXPECT_EQ(Messages().last(), "Send failure !");
+}
+
+TEST_F(TcpChannel, PeerCloseIsADisconnectWithoutWarning)
+{
+    QPointer<QTcpSocket> peer = ConnectPeer();
+    ASSERT_NE(peer, nullptr);
+    pane.Clear();
+    peer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnects == 1; }, 5000));
+    EXPECT_FALSE(channel.Active());
+    EXPECT_EQ(pane.LineCount(), 0);
+
+    // The next command connects again.
+    QTcpSocket* again = ConnectPeer();
+    ASSERT_NE(again, nullptr);
+    again->write(kRead);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
+}
