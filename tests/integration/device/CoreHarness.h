@@ -26,8 +26,9 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-// A send timer that runs every interval ten times faster (at least 20 ms): fault
-// tests go through many time-outs without waiting seconds for each.
+// A send timer that runs every interval four times faster (at least 20 ms): fault
+// tests go through many time-outs without waiting seconds for each, and a reply
+// still has more than a second before its request is given up.
 class TFastTickTimer : public ITickTimer {
 public:
     TFastTickTimer() : FTimer(10) {}
@@ -35,7 +36,7 @@ public:
     void SetInterval(int ms) override
     {
         FInterval = ms;
-        FTimer.SetInterval(qMax(20, ms / 10));
+        FTimer.SetInterval(qMax(20, ms / 4));
     }
     int Interval() const override { return FInterval; }
     void SetEnabled(bool on) override { FTimer.SetEnabled(on); }

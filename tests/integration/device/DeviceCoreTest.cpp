@@ -1,0 +1,285 @@
+#include "device/DeviceCore.h"
+#include "RecordingView.h"
+#include "device/ModelCatalog.h"
+#include "link/ProcessValues.h"
+#include "log/MemoryLogPane.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// A loopback peer standing in for a module: accepts one connection and keeps what
+// it receives; it never answers.
+class TSilentModule {
+public:
+    TSilentModule()
+    {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
+            FPeer = FServer.nextPendingConnection();
+            QObject::connect(FPeer, &QTcpSocket::readyRead, [this] { received += FPeer->readAll(); });
+        });
+    }
+    quint16 Port() const { return FServer.serverPort(); }
+    void Drop()
+    {
+        if (FPeer)
+            FPeer->close();
+    }
+    QByteArray received;
+
+private:
+    QTcpServer FServer;
+    QTcpSocket* FPeer = nullptr;
+};
+
+class DeviceCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        G().Reset();
+        auto send = std::make_unique<TManualTickTimer>();
+        auto refresh = std::make_unique<TManualTickTimer>();
+        sendTimer = send.get();
+        refreshTimer = refresh.get();
+        ModelCatalog::ApplyChannelFlags({});
+        core = std::make_unique<TDeviceCore>(view, &pane, std::move(send), std::move(refresh));
+        core->ApplyModel(11);
+    }
+    bool Warned(const QString& text) const { return pane.Texts().contains(text); }
+    void ConnectTo(TSilentModule& module, int devId)
+    {
+        core->ActionUseTcpExecute();
+        G().GDevIp = QStringLiteral("127.0.0.1");
+        G().GNetPort = module.Port();
+        G().GDevId = devId;
+        core->SetNetLookupText(G().GDevIp);
+        core->ClientSocket1().Connect(G().GDevIp, module.Port());
+        ASSERT_TRUE(WaitUntil([this] { return core->ClientSocket1().IsConnected(); }));
+    }
+
+    TMemoryLogPane pane;
+    TRecordingView view;
+    TManualTickTimer* sendTimer = nullptr;
+    TManualTickTimer* refreshTimer = nullptr;
+    std::unique_ptr<TDeviceCore> core;
+};
+
+TEST_F(DeviceCoreTest, CommandsStopWithTheWarningsOfTheConnectionCheck)
+{
+    core->cxButtonRestartClick();
+    EXPECT_TRUE(Warned(QStringLiteral("串口未打开")));
+    core->UartQueryData();
+    core->AbToggleSwitch1MouseDown(3);
+    EXPECT_TRUE(core->Queue().IsEmpty());
+    // The switch still flips its displayed state; the next read corrects it.
+    EXPECT_TRUE(core->Io().SwitchState(3).on);
+    EXPECT_TRUE(core->Io().SwitchState(3).enabled);
+
+    core->ActionUseTcpExecute();
+    pane.Clear();
+    core->cxButtonRestartClick();
+    EXPECT_EQ(pane.Texts().filter(QStringLiteral("设备未连接，请先搜索设备")).size(), 1);
+    core->TCPQueryData();
+    EXPECT_EQ(pane.Texts().filter(QStringLiteral("设备未连接，请先搜索设备")).size(), 2);
+    EXPECT_TRUE(core->Queue().IsEmpty());
+}
+
+TEST_F(DeviceCoreTest, ConnectedWithoutADeviceAddressAsksForOne)
+{
+    TSilentModule module;
+    ConnectTo(module, 0);
+    core->cxButtonRestartClick();
+    EXPECT_TRUE(Warned(QStringLiteral("Please select device ID first.")));
+    EXPECT_TRUE(core->Queue().IsEmpty());
+}
+
+TEST_F(DeviceCoreTest, ModuleNotAmongTheSearchResultsIsReadAtAddressZero)
+{
+    TSilentModule module;
+    core->ActionUseTcpExecute();
+    G().GNetPort = module.Port();
+    G().GDevId = 5;
+    core->SetNetLookupText(QStringLiteral("127.0.0.1"));
+    core->TCPQueryData();
+    EXPECT_EQ(G().GDevId, 0);
+    ASSERT_FALSE(core->Queue().IsEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
+    EXPECT_EQ(quint8(module.received[0]), 0);
+
+    // Found among them: its address, and the built-in web page button.
+    core->ClientSocket1().Close();
+    core->SetNetDeviceLookup(
+        [](const QString& ip) { return ip == QLatin1String("127.0.0.1") ? std::optional<int>(9) : std::nullopt; });
+    core->TCPQueryData();
+    EXPECT_EQ(G().GDevId, 9);
+    EXPECT_EQ(G().GDevIp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(view.webpageShown, 1);
+}
+
+TEST_F(DeviceCoreTest, TcpRequestsCarryTheirCrcAndADisconnectDropsThemAll)
+{
+    TSilentModule module;
+    ConnectTo(module, 1);
+    core->QueryData(1);
+    ASSERT_GT(core->Queue().Count(), 10);
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
+    EXPECT_EQ(module.received.left(6), BuildReadRequest(1, 3, 4232, 16));
+    EXPECT_EQ(module.received.left(8), AppendCrc(module.received.left(6)));
+    EXPECT_EQ(view.progressVisible.last(), true);
+    module.Drop();
+    ASSERT_TRUE(WaitUntil([&] { return core->Queue().IsEmpty(); }));
+}
+
+TEST_F(DeviceCoreTest, RawFrameConsole)
+{
+    core->SendRawFrame(QStringLiteral("01 0G"), false);
+    EXPECT_TRUE(Warned(QStringLiteral("输入的字符不合理！")));
+    const qint64 lines = pane.LineCount();
+    core->SendRawFrame(QStringLiteral(" \r\n "), true);
+    EXPECT_EQ(pane.LineCount(), lines); // an empty box sends and shows nothing
+
+    TSilentModule module;
+    ConnectTo(module, 1);
+    core->SendRawFrame(QStringLiteral("01 03 00\r\n00 00 01"), true);
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
+    EXPECT_EQ(module.received, QByteArray::fromHex("010300000001840a"));
+    module.received.clear();
+    core->SendRawFrame(QStringLiteral("0103000"), false); // a lone last digit counts as a zero byte
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 4; }));
+    EXPECT_EQ(module.received, QByteArray::fromHex("01030000"));
+}
+
+TEST_F(DeviceCoreTest, DeviceAddressEntry)
+{
+    core->cxTextEditUartPropertiesChange(QStringLiteral("12"));
+    EXPECT_EQ(G().GDevId, 12);
+    core->cxTextEditUartPropertiesChange(QString());
+    EXPECT_EQ(G().GDevId, 0);
+    core->cxTextEditUartPropertiesChange(QStringLiteral("300"));
+    EXPECT_TRUE(Warned(QStringLiteral("输入的数字超出了范围（1-253）！")));
+    EXPECT_EQ(G().GDevId, 0); // no module is reached at 300 & 0xFF
+    core->cxTextEditUartPropertiesChange(QStringLiteral("7x"));
+    EXPECT_EQ(G().GDevId, 0);
+    core->cxLookupUartSearchPropertiesChange(QStringLiteral("253"));
+    EXPECT_EQ(G().GDevId, 253);
+
+    core->cxLookupUartSearchKeyPress(QLatin1Char('5'));
+    EXPECT_EQ(view.addressLookupShown.last(), false);
+    EXPECT_EQ(view.addressTexts.last(), QStringLiteral("5"));
+    EXPECT_EQ(view.deviceCounts.last(), QStringLiteral("0"));
+    EXPECT_EQ(G().GDevId, 5);
+    core->cxLookupUartSearchKeyPress(QLatin1Char('x')); // any other key only switches
+    EXPECT_EQ(view.addressTexts.size(), 1);
+    EXPECT_EQ(G().GDevId, 5);
+}
+
+TEST_F(DeviceCoreTest, TcpPortBox)
+{
+    core->dxBarEditTcpSPortChange(QStringLiteral("502"));
+    EXPECT_EQ(G().GNetPort, 502);
+    for (const char* t : {"70000", "", "abc", "99999999999999"}) {
+        core->dxBarEditTcpSPortChange(QLatin1String(t));
+        EXPECT_EQ(G().GNetPort, 502) << t;
+    }
+}
+
+TEST_F(DeviceCoreTest, ModbusAddressChange)
+{
+    TSilentModule module;
+    ConnectTo(module, 4);
+    auto answer = [](const char* a) { return [a] { return std::optional<QString>(QLatin1String(a)); }; };
+    core->cxButtonModbusClick([] { return std::nullopt; }); // cancelled
+    core->cxButtonModbusClick(answer("254"));
+    core->cxButtonModbusClick(answer("0009"));
+    EXPECT_EQ(pane.Texts().filter(QStringLiteral("输入的数字超出了范围（1-253）！")).size(), 2);
+    core->cxButtonModbusClick(answer("abc"));
+    EXPECT_TRUE(Warned(QStringLiteral("输入的字符不合理！")));
+    EXPECT_TRUE(core->Queue().IsEmpty());
+
+    core->cxButtonModbusClick(answer("9"));
+    ASSERT_EQ(core->Queue().Count(), 2);
+    EXPECT_EQ(core->Queue().Head()->ToSendBuf, QByteArray::fromHex("040600b10009"));
+    EXPECT_EQ(G().GDevId, 0);
+    EXPECT_EQ(view.addressBoxesCleared, 1);
+    EXPECT_EQ(view.deviceCounts.last(), QStringLiteral("0"));
+    EXPECT_EQ(core->Queue().Head()->Status, osUnExecuted); // they go out from the next tick
+    sendTimer->Fire();
+    sendTimer->Fire();
+    sendTimer->Fire();
+    sendTimer->Fire();
+    sendTimer->Fire();
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 16; }));
+    EXPECT_EQ(module.received.mid(8, 6), QByteArray::fromHex("040600b30001"));
+}
+
+TEST_F(DeviceCoreTest, AutoRefresh)
+{
+    core->dxToggleSwitch1Click(true);
+    EXPECT_TRUE(refreshTimer->Enabled());
+    refreshTimer->Fire(); // serial port closed
+    EXPECT_TRUE(Warned(QStringLiteral("串口未打开")));
+    EXPECT_FALSE(refreshTimer->Enabled());
+    EXPECT_EQ(view.autoRefresh.last(), false);
+
+    TSilentModule module;
+    ConnectTo(module, 0);
+    core->dxToggleSwitch1Click(true);
+    refreshTimer->Fire();
+    EXPECT_TRUE(Warned(QStringLiteral("请选择设备ID")));
+    EXPECT_FALSE(core->AutoRefresh());
+
+    G().GDevId = 1;
+    core->dxToggleSwitch1Click(true);
+    refreshTimer->Fire();
+    ASSERT_EQ(core->Queue().Count(), 4); // clock, inputs, outputs, DI report switch
+    EXPECT_TRUE(core->Queue().Head()->IsRefresh);
+    EXPECT_EQ(core->Queue().Head()->Status, osUnExecuted); // the send timer takes them
+    refreshTimer->Fire();
+    EXPECT_EQ(core->Queue().Count(), 4); // nothing added while requests wait
+
+    // Six time-outs in a row give up and turn the refresh off.
+    refreshTimer->Fire();
+    for (int i = 0; i < 16; ++i)
+        sendTimer->Fire();
+    EXPECT_TRUE(core->Queue().IsEmpty());
+    refreshTimer->Fire();
+    for (int i = 0; i < 8; ++i)
+        sendTimer->Fire();
+    EXPECT_FALSE(core->AutoRefresh());
+    EXPECT_FALSE(refreshTimer->Enabled());
+    EXPECT_EQ(view.autoRefresh.last(), false);
+}
+
+TEST_F(DeviceCoreTest, SwitchingToNetworkModeDropsRequestsAndStopsTheRefresh)
+{
+    TSilentModule module;
+    ConnectTo(module, 1);
+    core->dxToggleSwitch1Click(true);
+    refreshTimer->Fire();
+    ASSERT_FALSE(core->Queue().IsEmpty());
+    core->ActionUseUartExecute();
+    EXPECT_TRUE(core->Queue().IsEmpty());
+    EXPECT_FALSE(core->AutoRefresh());
+    EXPECT_TRUE(G().GUseUart);
+    EXPECT_FALSE(core->ClientSocket1().Active());
+    EXPECT_EQ(view.modes.last(), true);
+}
+
+} // namespace
