@@ -10,13 +10,10 @@ TSimRtuSession::TSimRtuSession(ISimByteLink& link, const TSimLine& line, const T
     : QObject(parent), FLink(link), FLine(line), FConfig(config), FLog(config.logTraffic ? log : nullptr),
       FFaults(config.faults, config.seed)
 {
-    FClock.start();
     FJunkTimer.setSingleShot(true);
     FJunkTimer.setInterval(SimLineTiming::JunkSilenceMs(config.baud));
     connect(&FJunkTimer, &QTimer::timeout, this, &TSimRtuSession::FlushPending);
-    FSendTimer.setSingleShot(true);
-    FSendTimer.setTimerType(Qt::PreciseTimer);
-    connect(&FSendTimer, &QTimer::timeout, this, &TSimRtuSession::SendDue);
+    connect(&FSendTimer, &TSimWakeTimer::Timeout, this, &TSimRtuSession::SendDue);
 }
 
 void TSimRtuSession::Receive(const QByteArray& bytes)
@@ -100,10 +97,8 @@ void TSimRtuSession::SendDue()
 void TSimRtuSession::ArmSendTimer()
 {
     if (FOutbox.isEmpty()) {
-        FSendTimer.stop();
+        FSendTimer.Stop();
         return;
     }
-    // Round up: a reply may come late by a fraction of a millisecond, never early.
-    const qint64 waitUs = FOutbox.first().atUs - NowUs();
-    FSendTimer.start(int(qMax<qint64>(0, (waitUs + 999) / 1000)));
+    FSendTimer.StartAt(FOutbox.first().atUs);
 }

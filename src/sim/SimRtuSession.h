@@ -2,8 +2,8 @@
 #include "SimFaults.h"
 #include "SimRequestFramer.h"
 #include "SimTransport.h"
+#include "SimWakeTimer.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -41,7 +41,7 @@ private:
         qint64 atUs;
         QByteArray bytes;
     };
-    qint64 NowUs() const { return FClock.nsecsElapsed() / 1000; }
+    static qint64 NowUs() { return TSimWakeTimer::NowUs(); }
     void Serve(const QByteArray& frame, qint64 startUs);
     void DropJunk(const QByteArray& junk);
     void FlushPending();
@@ -55,9 +55,8 @@ private:
     TRichEditCtrl* FLog;
     TSimRequestFramer FFramer;
     TSimFaultInjector FFaults;
-    QElapsedTimer FClock;
     QTimer FJunkTimer;
-    QTimer FSendTimer;
+    TSimWakeTimer FSendTimer;
     QList<Outgoing> FOutbox;
     qint64 FPendingStartUs = 0;
     qint64 FLineFreeUs = 0;
