@@ -15,8 +15,8 @@
 // FlushIntervalMs later (at once when many are waiting), so a flood of entries costs
 // a few document changes and repaints per second, and only the lines that are on
 // screen at a flush are ever laid out.
-// Memory: once MaxLines is exceeded the oldest tenth of MaxLines is removed in one
-// block (never line by line).
+// Memory: when MaxLines would be exceeded, the oldest lines are removed in one block
+// (never line by line) so that nine tenths of MaxLines remain.
 class TLogPaneWidget : public QPlainTextEdit, public ILogPane {
     Q_OBJECT
 public:
