@@ -31,6 +31,12 @@ TIoPanelState::Gauge GaugeOf(TDeviceCore& core, const TInstrument& i)
     return i.meter ? core.Io().Meter(i.meter) : core.Io().Thermometer(i.thermometer);
 }
 
+// An instrument that has a value and does not look inactive on this model.
+bool Shown(TDeviceCore& core, const TInstrument& i, const TIoPanelState::Gauge& g)
+{
+    return g.raw >= 0 && !core.Layout().Inactive(QLatin1String(i.name));
+}
+
 int DiOf(int model)
 {
     return ModelCatalog::Find(model) ? ModelCatalog::Find(model)->diCount : 0;
@@ -107,7 +113,7 @@ QJsonObject IoJson(TDeviceCore& core, int model)
         dout.append(core.Io().SwitchState(n).on);
     for (const TInstrument& i : kInstruments) {
         const TIoPanelState::Gauge g = GaugeOf(core, i);
-        if (g.raw < 0)
+        if (!Shown(core, i, g))
             continue;
         analog.append(QJsonObject{{"instrument", i.name},
                                   {"quantity", i.quantity},
@@ -134,7 +140,7 @@ QString IoTable(TDeviceCore& core, int model)
         out += QStringLiteral("  ") + dout.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (const TInstrument& i : kInstruments) {
         const TIoPanelState::Gauge g = GaugeOf(core, i);
-        if (g.raw >= 0)
+        if (Shown(core, i, g))
             lines.append(
                 {QString::fromLatin1(i.quantity), g.text + QLatin1Char(' ') + QString::fromUtf8(i.unit) +
                                                       (g.overflow ? QStringLiteral(" (over range)") : QString())});

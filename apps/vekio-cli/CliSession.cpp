@@ -143,7 +143,10 @@ bool TCliSession::Connect()
         [host, id](const QString& ip) { return ip == host ? std::optional<int>(id) : std::nullopt; });
     g.GDevId = id;
     FCore->ClientSocket1().Connect(g.GDevIp, g.GNetPort);
-    return WaitFor([this] { return FCore->ClientSocket1().IsConnected(); }, 3000);
+    // A slow network may need longer than the channel's own wait; a refused or
+    // failed connection ends the wait at once.
+    WaitFor([this] { return FCore->ClientSocket1().IsConnected() || !FCore->ClientSocket1().Active(); }, 3000);
+    return FCore->ClientSocket1().IsConnected();
 }
 
 int TCliSession::Run()
