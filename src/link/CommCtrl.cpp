@@ -411,10 +411,11 @@ QStringList GetComNames()
 
 int FillComNames(QStringList& list, const QString& current)
 {
+    const QString wanted = current;  // `current` may be an entry of `list` itself
     list = GetComNames();
-    if (current.isEmpty())
+    if (wanted.isEmpty())
         return -1;
-    return int(list.indexOf(current));
+    return int(list.indexOf(wanted));
 }
 
 int FillParityNames(QStringList& list, int value)
