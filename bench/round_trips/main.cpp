@@ -1,0 +1,150 @@
+// Modbus request round trips per second of VekIO's link (serial channel, request
+// queue, dispatcher; GDelaySend 0) against libmodbus's RTU client, one after the
+// other on the same vekio-sim line: a pty without line timing and a pty with
+// emulated 115200 and 9600 baud. Every request reads one holding register.
+//
+//   bench_round_trips [--count N]
+#include "SimProcess.h"
+#include "device/DeviceCore.h"
+#include "device/MainView.h"
+#include "device/RequestBuilder.h"
+#include "link/ProcessValues.h"
+
+#include <modbus.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+class TQuietView : public IMainView {
+public:
+    void RowValuesChanged(const TGridRow&) override {}
+    void SetLabel(const QString&, const QString&) override {}
+    void SetProgress(int) override {}
+    void SetProgressVisible(bool) override {}
+    void SetTcpPortBox(quint16) override {}
+    void ShowWebpageButton() override {}
+    void IoPanelChanged(TIoPanelState::TPart) override {}
+    void SetAutoRefresh(bool) override {}
+    void ScanListChanged() override {}
+    void SetDeviceCount(const QString&) override {}
+    void SetSearchAction(bool) override {}
+    void ShowAddressLookup(bool) override {}
+    void SetAddressText(const QString&) override {}
+    void ClearAddressBoxes() override {}
+    void SetSerialPortOpen(bool) override {}
+    void ConnectionModeChanged(bool) override {}
+    void ShowReport(quint16, const QByteArray&) override {}
+    void ShowReportDELTA(quint16, const QByteArray&) override {}
+    void ShowLogicCmd(quint16, const TLogicCmdData&) override {}
+};
+
+// Round trips per second of our link; -1 when it could not run or lost replies.
+double OurLink(const QString& link, int baud, int count)
+{
+    G().Reset();
+    G().GDelaySend = 0;
+    TQuietView view;
+    TDeviceCore core(view, nullptr);
+    core.ApplyModel(11);
+    core.cxTextEditUartPropertiesChange(QStringLiteral("1"));
+    if (!core.ActionUartOpenExecute(link, QString::number(baud), "None", "_8", "_1"))
+        return -1;
+    const TDataBind* entry = core.Map().Entry(180);
+    for (int i = 0; i < count; ++i)
+        core.Queue().Enqueue(RequestBuilder::Read(*entry, 1));
+    bool idle = false;
+    QObject::connect(&core, &TDeviceCore::QueueIdle, [&idle] { idle = true; });
+    QElapsedTimer clock;
+    clock.start();
+    core.Queue().TimerSendTimer();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    const QDeadlineTimer deadline(120000);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (idle || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    if (!idle)
+        loop.exec();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (!idle || core.Queue().TimedOutTotal() > 0)
+        return -1;
+    return count / seconds;
+}
+
+double Libmodbus(const QString& link, int baud, int count)
+{
+    const QByteArray path = link.toLocal8Bit();
+    modbus_t* ctx = modbus_new_rtu(path.constData(), baud, 'N', 8, 1);
+    if (!ctx)
+        return -1;
+    modbus_set_slave(ctx, 1);
+    modbus_set_response_timeout(ctx, 2, 0);
+    if (modbus_connect(ctx) != 0) {
+        modbus_free(ctx);
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int ok = 0;
+    for (int i = 0; i < count; ++i) {
+        uint16_t v = 0;
+        ok += modbus_read_registers(ctx, 180, 1, &v) == 1;
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return ok == count ? count / seconds : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("VEKIO_BUILD_DIR"))
+        qputenv("VEKIO_BUILD_DIR", VEKIO_BINARY_DIR);
+    int count = 300;
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); ++i)
+        if (a[i] == "--count")
+            count = qMax(10, a[i + 1].toInt());
+
+    printf("Round trips per second, %d reads of one register each (GDelaySend 0), median of 5\n", count);
+    printf("%-16s %12s %12s %8s\n", "line", "VekIO link", "libmodbus", "ratio");
+    for (int baud : {0, 115200, 9600}) {
+        const int n = baud == 9600 ? qMax(10, count / 5) : count;
+        TSimProcess sim;
+        QStringList args{"--model", "KAPPA-NW"};
+        if (baud)
+            args << "--baud" << QString::number(baud);
+        if (!sim.Start(args)) {
+            fprintf(stderr, "%s\n", qPrintable(sim.Error()));
+            return 1;
+        }
+        const int lineBaud = baud ? baud : 115200;
+        // Alternate five times each, so that neither side always meets a warm or cold
+        // line or a busy machine; the medians are compared.
+        QList<double> ours, theirs;
+        for (int round = 0; round < 5; ++round) {
+            ours << OurLink(sim.Link(), lineBaud, n);
+            theirs << Libmodbus(sim.Link(), lineBaud, n);
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        const double a = ours[2], b = theirs[2];
+        const QString line = baud ? QStringLiteral("pty %1").arg(baud) : QStringLiteral("pty (no line)");
+        printf("%-16s %12.1f %12.1f %8.3f\n", qPrintable(line), a, b, b > 0 ? a / b : 0.0);
+        fflush(stdout);
+    }
+    return 0;
+}
