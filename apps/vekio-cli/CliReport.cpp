@@ -179,9 +179,7 @@ QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
     QString out = QStringLiteral("%1, device %2\n\nParameters\n").arg(ModelName(o.model)).arg(o.id);
     QList<QStringList> lines;
     ForReadRows(core, [&lines](const TGridRow& row) {
-        QStringList l{row.Alias(), row.Caption(0)};
-        l += row.Values();
-        lines.append(l);
+        lines.append({row.Alias(), row.Caption(0), row.Values().join(QStringLiteral("  "))});
     });
     out += Table(lines);
     out += QStringLiteral("\nModule\n");

@@ -57,7 +57,8 @@ TDeviceCore::~TDeviceCore()
     FComm.SetOnRcvModbus(nullptr);
     FTcp.Close();
     FTcp.SetLogCtrl(nullptr);
-    FComm.Close();
+    if (FComm.OpenStatus())
+        FComm.Close();
     FRefreshTimer->SetEnabled(false);
     FQueue.SetOnEmpty(nullptr);
     FQueue.Shutdown();
