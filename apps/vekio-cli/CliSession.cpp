@@ -246,7 +246,7 @@ int TCliSession::RunIo()
     FCore->tmrRefreshTimer();
     if (FCore->Queue().IsEmpty())
         return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("nothing to poll") : FWarnings.last());
-    FCore->Queue().TimerSendTimer();
+    FCore->Queue().SendNext();
     WaitIdle();
     QJsonObject json = CliReport::IoJson(*FCore, FOpt.model);
     json["timeouts"] = FCore->Queue().TimedOutTotal();

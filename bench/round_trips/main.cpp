@@ -63,7 +63,7 @@ double OurLink(const QString& link, int baud, int count)
     QObject::connect(&core, &TDeviceCore::QueueIdle, [&idle] { idle = true; });
     QElapsedTimer clock;
     clock.start();
-    core.Queue().TimerSendTimer();
+    core.Queue().SendNext();
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(1);

@@ -270,14 +270,14 @@ void TDeviceCore::QueryData(int vDevId)
     for (const TDataBind* entry : FMap.DictionaryEntries())
         if (entry->FunCodeR != 0) // write-only entries are never read
             FQueue.Enqueue(RequestBuilder::Read(*entry, vDevId));
-    FQueue.TimerSendTimer();
+    FQueue.SendNext();
     FView.SetProgressVisible(true);
 }
 
 void TDeviceCore::EnqueueAndTick(std::unique_ptr<TDataBind> request)
 {
     FQueue.Enqueue(std::move(request));
-    FQueue.TimerSendTimer();
+    FQueue.SendNext();
 }
 
 void TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor)
@@ -291,7 +291,7 @@ void TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor
     switch (e.kind) {
     case ValueCodec::TEncoded::Rejected: WarnLog(e.message); return;
     case ValueCodec::TEncoded::Empty: return;
-    case ValueCodec::TEncoded::NotWritten: FQueue.TimerSendTimer(); return;
+    case ValueCodec::TEncoded::NotWritten: FQueue.SendNext(); return;
     case ValueCodec::TEncoded::Data:
         EnqueueAndTick(RequestBuilder::WriteRegisters(*binding, G().GDevId, e.bytes));
         return;

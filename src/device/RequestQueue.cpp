@@ -91,6 +91,33 @@ int TRequestQueue::PacingMs(bool serial, bool scanning, int baud, const TDataBin
     return BaudTimeMs(baud, head.Len + 83) + 2210;
 }
 
+void TRequestQueue::Send(TDataBind& head)
+{
+    if (G().GUseUart)
+        FHost.SendSerial(head);
+    else
+        FHost.SendTcp(head);
+    head.Status = osWaitResult;
+}
+
+void TRequestQueue::SendNext()
+{
+    if (FQueue.empty()) {
+        FHost.QueueRanEmpty();
+        return;
+    }
+    TDataBind* head = FQueue.front().get();
+    const TProcessValues& g = G();
+    // Scan requests go at the timer's pace; a firmware upgrade owns the line.
+    if (g.GSerialMode != smNormal || head->Status != osUnExecuted)
+        return;
+    FTimer.SetEnabled(false);
+    FTimer.SetInterval(PacingMs(g.GUseUart, false, BaudOf(FHost.BaudText()), *head));
+    Send(*head);
+    if (FRunning)
+        FTimer.SetEnabled(true);
+}
+
 void TRequestQueue::TimerSendTimer()
 {
     FTimer.SetEnabled(false);
@@ -125,13 +152,7 @@ void TRequestQueue::TimerSendTimer()
         return; // a firmware upgrade owns the line
 
     switch (head->Status) {
-    case osUnExecuted:
-        if (g.GUseUart)
-            FHost.SendSerial(*head);
-        else
-            FHost.SendTcp(*head);
-        head->Status = osWaitResult;
-        break;
+    case osUnExecuted: Send(*head); break;
     case osWaitResult: {
         if (++head->FailCount < WaitingTicks)
             break;

@@ -45,8 +45,14 @@ public:
     // Drops every pending request.
     void Clear();
 
-    // One tick (the timer's handler, also called directly after enqueuing).
+    // One tick of TimerSend: sends a head that has not gone out, counts a waiting
+    // tick of one that has, and gives it up at the third.
     void TimerSendTimer();
+    // The tick that producers and the dispatcher run at once after enqueuing or a
+    // reply: it sends a head that has not gone out (and the timer starts over from
+    // that send) but never counts a waiting tick; that is the timer's alone, so
+    // quick commands cannot cut short the wait for a reply on its way.
+    void SendNext();
 
     // Milliseconds to move n bytes at `baud`, with margin: n x 15000 div baud.
     static int BaudTimeMs(int baud, int bytes);
@@ -68,6 +74,7 @@ public:
 
 private:
     void NotifyIfEmpty();
+    void Send(TDataBind& head);
 
     IQueueHost& FHost;
     ITickTimer& FTimer;

@@ -119,7 +119,7 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
         }
         done->Status = osSuccess;
         done.reset();
-        FQueue.TimerSendTimer();
+        FQueue.SendNext();
         return;
     }
 
@@ -130,7 +130,7 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
     Decode(*done, AData.Value);
     done.reset();
     FHost.ReadPause();
-    FQueue.TimerSendTimer();
+    FQueue.SendNext();
 }
 
 void TResponseDispatcher::ScanReply(const TrModbusRtuRcv& AData)

@@ -37,6 +37,32 @@ TEST_F(RequestQueueTest, UnansweredRequestIsDroppedAfterExactlyThreeWaitingTicks
     EXPECT_EQ(G().GTimeoutCount, 1);
 }
 
+TEST_F(RequestQueueTest, CommandsInQuickSuccessionDoNotCutTheWaitShort)
+{
+    Bind(11);
+    EnqueueRead(180);
+    queue.SendNext(); // a command's tick sends the head at once
+    ASSERT_EQ(host.serial.size(), 1);
+    EXPECT_EQ(timer.Interval(), 2101);
+    EXPECT_TRUE(timer.Enabled());
+    for (int i = 0; i < 5; ++i) { // five more commands while its reply is on its way
+        EnqueueRead(181);
+        queue.SendNext();
+    }
+    EXPECT_EQ(host.serial.size(), 1);
+    EXPECT_EQ(queue.Head()->FailCount, 0);
+    EXPECT_TRUE(host.warnings.isEmpty());
+    timer.Fire();
+    timer.Fire();
+    EXPECT_EQ(queue.Count(), 6);
+    timer.Fire(); // only the timer's ticks count
+    EXPECT_EQ(queue.Count(), 5);
+    EXPECT_EQ(host.warnings.size(), 1);
+    queue.Clear();
+    queue.SendNext();
+    EXPECT_EQ(host.emptied, 1);
+}
+
 TEST_F(RequestQueueTest, NetworkModeSendsOnTheSocketWithItsPacing)
 {
     Bind(11);
