@@ -61,7 +61,8 @@ void TAb120Meter::paintEvent(QPaintEvent*)
     const qreal unit = qMin(area.width(), area.height() * 1.25);
 
     // Signal name.
-    const QFont titleFont = InstrumentFont(font(), unit * 0.075, 1.0, 1.6);
+    // A long signal name (English) shrinks to the width rather than running over.
+    const QFont titleFont = FitToWidth(InstrumentFont(font(), unit * 0.075, 1.0, 1.6), SignalName(), area.width());
     const qreal titleH = QFontMetricsF(titleFont).height() + 2;
     p.setFont(titleFont);
     p.setPen(CaptionColor());

@@ -33,7 +33,8 @@ void TAbThermometer::paintEvent(QPaintEvent*)
     const QRectF area = QRectF(rect()).adjusted(2, 2, -2, -2);
     const qreal unit = qMin(area.width() * 2.0, area.height());
 
-    const QFont titleFont = InstrumentFont(font(), unit * 0.06, 1.0, 1.6);
+    // A long signal name (English) shrinks to the width rather than running over.
+    const QFont titleFont = FitToWidth(InstrumentFont(font(), unit * 0.06, 1.0, 1.6), SignalName(), area.width());
     const qreal titleH = QFontMetricsF(titleFont).height() + 2;
     p.setFont(titleFont);
     p.setPen(CaptionColor());

@@ -1,6 +1,7 @@
 #include "ui/InstrumentPaint.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -67,4 +68,13 @@ QFont InstrumentFont(const QFont& base, qreal pixelSize, qreal floorShare, qreal
 {
     const qreal basePx = QFontInfo(base).pixelSize();
     return ScaledFont(base, pixelSize, qMax<qreal>(6, basePx * floorShare), basePx * ceilShare);
+}
+
+QFont FitToWidth(const QFont& font, const QString& text, qreal width, qreal minPx)
+{
+    QFont f = font;
+    int px = QFontInfo(f).pixelSize();
+    while (px > minPx && QFontMetricsF(f).horizontalAdvance(text) > width)
+        f.setPixelSize(--px);
+    return f;
 }

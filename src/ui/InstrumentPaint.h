@@ -18,3 +18,5 @@ QFont ScaledFont(const QFont& base, qreal pixelSize, qreal minPx = 7, qreal maxP
 // Text that grows with the instrument but never gets smaller than `floorShare` of
 // the widget's own font, nor larger than `ceilShare` of it.
 QFont InstrumentFont(const QFont& base, qreal pixelSize, qreal floorShare, qreal ceilShare);
+// `font` made smaller, down to `minPx`, until `text` fits into `width`.
+QFont FitToWidth(const QFont& font, const QString& text, qreal width, qreal minPx = 6);

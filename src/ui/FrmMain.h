@@ -1,0 +1,165 @@
+#pragma once
+#include "app/AppPaths.h"
+#include "app/LanguageSwitcher.h"
+#include "app/PropStore.h"
+#include "app/ResourceStrings.h"
+#include "device/MainView.h"
+#include "device/ModelLayout.h"
+#include "ui/FrmMainActions.h"
+
+#include <QMainWindow>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTabWidget;
+class TDeviceCore;
+class TFrmMainDeviceBar;
+class TFrmMainIoPage;
+class TFrmMainLogPane;
+class TFrmMainParamPage;
+class TFrmMainToolbar;
+class TFrmSelect;
+class ITickTimer;
+
+// The main window: toolbar, device bar, the IO and parameter pages and the log pane
+// with the raw console. It wires the widgets to the device core (which owns the
+// channels, the request queue, the register map and the commands) and shows what
+// the core reports through IMainView. Every control's objectName is its form name.
+class TFrmMain : public QMainWindow, public IMainView, public ITranslationListener {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 1080;
+    static constexpr int ClientHeight = 713;
+
+    // What the window asks of its surroundings; each has a default for the real
+    // program, tests give their own.
+    struct THooks {
+        std::function<int(TFrmSelect& dialog)> RunSelect;         // modal run; the result
+        std::function<void(const QUrl& url)> OpenUrl;             // the system's web browser
+        std::function<std::optional<QString>()> AskModbusAddress; // nothing when cancelled
+        std::function<qint32()> CountInstances;                   // running copies of the program
+        std::function<qint32()> SystemLocale;                     // the system's language id
+    };
+
+    explicit TFrmMain(const TAppPaths& paths, THooks hooks = {}, QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // ---- Form events and commands, under their form names -------------------------
+    void FormShow();
+    bool FormShown() const { return FFormShown; }
+    void ActionUseUartExecute();
+    void ActionUseTcpExecute();
+    void ActionUartOpenExecute();
+    void ActionUartCloseExecute();
+    void dxBarComboCommNameDropDown();
+    void dxBarEditTcpSPortChange();
+    void ActionShowLogExecute(); // "隐藏Log"
+    void ActionHideLogExecute(); // "显示Log"
+    void actionTab1Execute();
+    void actionTab2Execute();
+    bool CheckConnection();
+    void WarnLog(const QString& text);
+    void AddLog(const QString& AsText);
+    void AddLog(const QString& sFormat, const QVariantList& Args);
+    void cxBtnWebpageClick();
+    void CloseSearchAndReadWrite();
+    void dxBarLargeButton3Click();
+    void dxBarLargeButtonQueryClick();
+    void cxLookupUDPSearchPropertiesChange();
+    void AbToggleSwitch1MouseDown(int number);
+    void dxToggleSwitch1Click();
+    void cxButtonSendHexClick();
+    void cxButtonSendAddCRCClick();
+    void cxButton1Click();
+    void cxButton5Click();
+    void SelectLanguage(int index);
+    void LanguageMenuItemClick(int tag) { SelectLanguage(tag); }
+    void TranslationChanged() override;
+
+    // ---- State ---------------------------------------------------------------------
+    TDeviceCore& Core() { return *FCore; }
+    TLanguageSwitcher& Languages() { return FLanguages; }
+    TPropStore& Props() { return FProps; }
+    const TLayout& Layout() const { return FLayout; }
+    const TFrmMainActions& Actions() const { return FActions; }
+    int ALogWidth() const { return FALogWidth; }
+    qint32 Instances() const { return FInstanceCount; }
+    // "选择产品类型" asked for a new start of the program (main starts it once the
+    // settings are written).
+    bool RestartRequested() const { return FRestartRequested; }
+    // The program should end without showing the window (the selection dialog was closed).
+    bool TerminateRequested() const { return FTerminateRequested; }
+
+    TFrmMainToolbar* Toolbar() const { return FToolbar; }
+    TFrmMainDeviceBar* DeviceBar() const { return FDeviceBar; }
+    TFrmMainIoPage* IoPage() const { return FIoPage; }
+    TFrmMainParamPage* ParamPage() const { return FParamPage; }
+    TFrmMainLogPane* LogPane() const { return FLogPane; }
+    QTabWidget* PageControl() const { return cxPageControl1; }
+
+    // The executable's file version "major.minor.release".
+    static QString FileVersion();
+
+    // ---- IMainView -----------------------------------------------------------------
+    void RowValuesChanged(const TGridRow& row) override;
+    void SetLabel(const QString& name, const QString& text) override;
+    void SetProgress(int percent) override;
+    void SetProgressVisible(bool visible) override;
+    void SetTcpPortBox(quint16 port) override;
+    void ShowWebpageButton() override;
+    void IoPanelChanged(TIoPanelState::TPart part) override;
+    void SetAutoRefresh(bool on) override;
+    void ScanListChanged() override;
+    void SetDeviceCount(const QString& count) override;
+    void SetSearchAction(bool scanning) override;
+    void ShowAddressLookup(bool lookup) override;
+    void SetAddressText(const QString& text) override;
+    void ClearAddressBoxes() override;
+    void SetSerialPortOpen(bool open) override;
+    void ConnectionModeChanged(bool serial) override;
+    void ShowReport(quint16 start, const QByteArray& data) override;
+    void ShowReportDELTA(quint16 start, const QByteArray& data) override;
+    void ShowLogicCmd(quint16 key, const TLogicCmdData& cmd) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildLayout();
+    void ConnectSignals();
+    void RestoreProperties();
+    void StoreProperties();
+    void FillLineSettingBoxes();
+    void ApplyLayout(const TLayout& layout);
+    void SetClientWidth(int width);
+    std::optional<int> NetDeviceId(const QString& ip) const;
+
+    TAppPaths FPaths;
+    THooks FHooks;
+    TFrmMainActions FActions;
+    TPropStore FProps;
+    TLanguageSwitcher FLanguages;
+    ITickTimer* FSendTimer = nullptr;    // owned by the core
+    ITickTimer* FRefreshTimer = nullptr; // owned by the core
+    std::unique_ptr<TDeviceCore> FCore;
+    TLayout FLayout;
+    QString FTypedIp; // a module IP typed into the network lookup box
+    int FALogWidth = 0;
+    int FLogWidth = 0; // width of the log pane while shown
+    qint32 FInstanceCount = 0;
+    bool FFormShown = false;
+    bool FRestartRequested = false;
+    bool FTerminateRequested = false;
+
+    TFrmMainToolbar* FToolbar = nullptr;
+    TFrmMainDeviceBar* FDeviceBar = nullptr;
+    QTabWidget* cxPageControl1 = nullptr;
+    TFrmMainIoPage* FIoPage = nullptr;
+    TFrmMainParamPage* FParamPage = nullptr;
+    TFrmMainLogPane* FLogPane = nullptr;
+    QWidget* FLeftColumn = nullptr;
+};

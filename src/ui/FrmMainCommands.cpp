@@ -1,0 +1,281 @@
+// The main window's handlers: each forwards to the device core under the same name,
+// or does the little window work of its own (log pane, page switch, web page).
+#include "ui/FrmMain.h"
+
+#include "app/Settings.h"
+#include "device/DeviceCore.h"
+#include "device/GridModel.h"
+#include "link/ProcessValues.h"
+#include "log/RichEditCtrl.h"
+#include "ui/DxToggleSwitch.h"
+#include "ui/FrmMainDeviceBar.h"
+#include "ui/FrmMainIoPage.h"
+#include "ui/FrmMainLogPane.h"
+#include "ui/FrmMainParamPage.h"
+#include "ui/FrmMainToolbar.h"
+#include "ui/LargeButton.h"
+#include "ui/LogPaneWidget.h"
+#include "ui/RawConsole.h"
+#include "ui/VerticalGrid.h"
+#include "util/FormatText.h"
+#include "util/HexText.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+
+void TFrmMain::ConnectSignals()
+{
+    const TFrmMainActions& a = FActions;
+    connect(a.ActionUseTcp, &QAction::triggered, this, &TFrmMain::ActionUseTcpExecute);
+    connect(a.ActionUseUart, &QAction::triggered, this, &TFrmMain::ActionUseUartExecute);
+    connect(a.ActionUartOpen, &QAction::triggered, this, &TFrmMain::ActionUartOpenExecute);
+    connect(a.ActionUartClose, &QAction::triggered, this, &TFrmMain::ActionUartCloseExecute);
+    connect(a.ActionUartSearch, &QAction::triggered, this, [this] { FCore->ActionUartSearchExecute(); });
+    connect(a.ActionUartStop, &QAction::triggered, this, [this] { FCore->ActionUartStopExecute(); });
+    connect(a.ActionShowLog, &QAction::triggered, this, &TFrmMain::ActionShowLogExecute);
+    connect(a.ActionHideLog, &QAction::triggered, this, &TFrmMain::ActionHideLogExecute);
+    connect(a.actionTab1, &QAction::triggered, this, &TFrmMain::actionTab1Execute);
+    connect(a.actionTab2, &QAction::triggered, this, &TFrmMain::actionTab2Execute);
+
+    TFrmMainToolbar* t = FToolbar;
+    connect(t->dxBarLargeButton3, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButton3Click);
+    connect(t->dxBarLargeButtonQuery, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButtonQueryClick);
+    connect(t->dxBarComboCommName, &TDropDownCombo::AboutToDropDown, this, &TFrmMain::dxBarComboCommNameDropDown);
+    connect(t->dxBarComboBaud, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { FCore->SetBaudText(text); });
+    connect(t, &TFrmMainToolbar::LanguageChosen, this, &TFrmMain::LanguageMenuItemClick);
+
+    TFrmMainDeviceBar* d = FDeviceBar;
+    connect(d->cxTextEditUart, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FCore->cxTextEditUartPropertiesChange(text); });
+    connect(d->cxLookupUartSearch, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            FCore->cxLookupUartSearchPropertiesChange(FDeviceBar->cxLookupUartSearch->itemData(index).toString());
+    });
+    connect(d, &TFrmMainDeviceBar::LookupKeyPressed, this,
+            [this](QChar key) { FCore->cxLookupUartSearchKeyPress(key); });
+    connect(d->cxLookupUDPSearch, &QComboBox::editTextChanged, this,
+            [this](const QString& text) { FCore->SetNetLookupText(text.trimmed()); });
+    connect(d->cxLookupUDPSearch->lineEdit(), &QLineEdit::editingFinished, this,
+            &TFrmMain::cxLookupUDPSearchPropertiesChange);
+    connect(d->cxLookupUDPSearch, &QComboBox::activated, this, &TFrmMain::cxLookupUDPSearchPropertiesChange);
+    connect(d->dxBarEditTcpSPort, &QLineEdit::textChanged, this, &TFrmMain::dxBarEditTcpSPortChange);
+    connect(d->cxBtnWebpage, &QPushButton::clicked, this, &TFrmMain::cxBtnWebpageClick);
+
+    TFrmMainParamPage* p = FParamPage;
+    connect(p->cxVerticalGridParams, &TVerticalGrid::EditValueChanged, this,
+            [this](const QString& rowName, int editor, const QString& text) {
+                TGridRow* row = FCore->Grid().Row(rowName);
+                if (!row)
+                    return;
+                row->SetValue(editor, text);
+                FCore->cxVerticalGridParamsEditValueChanged(row, editor);
+            });
+    connect(p->cxButtonRestart, &QPushButton::clicked, this, [this] { FCore->cxButtonRestartClick(); });
+    connect(p->cxButtonReset, &QPushButton::clicked, this, [this] { FCore->cxButtonResetClick(); });
+    connect(p->cxButtonRestore, &QPushButton::clicked, this, [this] { FCore->cxButtonRestoreClick(); });
+    connect(p->cxButtonSet, &QPushButton::clicked, this, [this] { FCore->cxButtonSetClick(); });
+    connect(p->cxButtonTiming, &QPushButton::clicked, this, [this] { FCore->cxButtonTimingClick(); });
+    connect(p->cxButtonModbus, &QPushButton::clicked, this,
+            [this] { FCore->cxButtonModbusClick(FHooks.AskModbusAddress); });
+
+    connect(FIoPage, &TFrmMainIoPage::SwitchMouseDown, this, &TFrmMain::AbToggleSwitch1MouseDown);
+    // The switch flips its own picture after the handler; the core's state stands.
+    connect(FIoPage, &TFrmMainIoPage::SwitchFlipped, this, [this] { FIoPage->ShowSwitches(FCore->Io()); });
+    connect(FIoPage->dxToggleSwitch1, &QAbstractButton::clicked, this, &TFrmMain::dxToggleSwitch1Click);
+
+    TRawConsole* c = FLogPane->RawConsole;
+    connect(c->cxButtonSendHex, &QPushButton::clicked, this, &TFrmMain::cxButtonSendHexClick);
+    connect(c->cxButtonSendAddCRC, &QPushButton::clicked, this, &TFrmMain::cxButtonSendAddCRCClick);
+    connect(c->cxButton1, &QPushButton::clicked, this, &TFrmMain::cxButton1Click);
+    connect(c->cxButton5, &QPushButton::clicked, this, &TFrmMain::cxButton5Click);
+}
+
+// ---- Connection --------------------------------------------------------------------------
+
+void TFrmMain::ActionUseTcpExecute()
+{
+    FActions.ActionUseTcp->setChecked(true);
+    FCore->ActionUseTcpExecute();
+}
+
+void TFrmMain::ActionUseUartExecute()
+{
+    FActions.ActionUseUart->setChecked(true);
+    FCore->ActionUseUartExecute();
+}
+
+void TFrmMain::ActionUartOpenExecute()
+{
+    const TFrmMainToolbar* t = FToolbar;
+    FCore->ActionUartOpenExecute(t->dxBarComboCommName->currentText().trimmed(), t->dxBarComboBaud->currentText(),
+                                 t->dxBarComboParity->currentText(), t->dxBarComboByteSize->currentText(),
+                                 t->dxBarComboStopBits->currentText());
+}
+
+void TFrmMain::ActionUartCloseExecute()
+{
+    FCore->ActionUartCloseExecute();
+}
+
+void TFrmMain::dxBarComboCommNameDropDown()
+{
+    FToolbar->RefillPortNames();
+}
+
+void TFrmMain::dxBarEditTcpSPortChange()
+{
+    FCore->dxBarEditTcpSPortChange(FDeviceBar->dxBarEditTcpSPort->text());
+}
+
+bool TFrmMain::CheckConnection()
+{
+    return FCore->CheckConnection();
+}
+
+void TFrmMain::WarnLog(const QString& text)
+{
+    FCore->WarnLog(text);
+}
+
+void TFrmMain::AddLog(const QString& AsText)
+{
+    FLogPane->cxRichEditLog->AppendLine(AsText, TLogColour::WindowText, 9, false);
+    FLogPane->cxRichEditLog->ScrollToEndQueued();
+}
+
+void TFrmMain::AddLog(const QString& sFormat, const QVariantList& Args)
+{
+    if (const auto text = FormatText(sFormat, Args))
+        AddLog(*text);
+}
+
+void TFrmMain::CloseSearchAndReadWrite()
+{
+    FCore->CloseSearchAndReadWrite();
+}
+
+std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
+{
+    if (FTypedIp.isEmpty() || ip.trimmed() != FTypedIp)
+        return std::nullopt;
+    // A module typed by hand answers at the chosen address, 1 when none is chosen.
+    const int id = G().GDevId;
+    return (id >= 1 && id <= 253) ? id : 1;
+}
+
+void TFrmMain::cxLookupUDPSearchPropertiesChange()
+{
+    const QString text = FDeviceBar->cxLookupUDPSearch->currentText().trimmed();
+    FCore->SetNetLookupText(text);
+    TProcessValues& g = G();
+    if (IsIpv4Text(text)) {
+        FTypedIp = text;
+        g.GDevId = *NetDeviceId(text);
+        g.GDevIp = text;
+        ShowWebpageButton();
+    }
+    if (text == FCore->ClientSocket1().Address() && FCore->ClientSocket1().IsConnected())
+        return; // the same module again: the connection stands
+    if (FCore->ClientSocket1().Active())
+        FCore->ClientSocket1().Close();
+    if (!text.isEmpty())
+        FCore->ClientSocket1().Connect(text, g.GNetPort);
+}
+
+void TFrmMain::cxBtnWebpageClick()
+{
+    // Only a well-formed IPv4 address becomes a web address: nothing else reaches the
+    // system's URL handler.
+    const QString ip = G().GDevIp.trimmed();
+    if (!IsIpv4Text(ip))
+        return;
+    FHooks.OpenUrl(QUrl(QStringLiteral("http://") + ip));
+}
+
+// ---- Log pane and pages -------------------------------------------------------------------
+
+void TFrmMain::ActionShowLogExecute()
+{
+    if (!FLogPane->isHidden()) {
+        FALogWidth = FLogWidth; // the pane's fixed width
+        FLogPane->hide();
+        SetClientWidth(width() - FALogWidth);
+    }
+    SetButtonAction(FDeviceBar->cxButtonlog, FActions.ActionHideLog);
+    Settings().Sys.SetSystemLogShow(1);
+}
+
+void TFrmMain::ActionHideLogExecute()
+{
+    if (FLogPane->isHidden()) {
+        FLogPane->show();
+        SetClientWidth(width() + FALogWidth);
+    }
+    SetButtonAction(FDeviceBar->cxButtonlog, FActions.ActionShowLog);
+    Settings().Sys.SetSystemLogShow(0);
+}
+
+void TFrmMain::actionTab1Execute()
+{
+    cxPageControl1->setCurrentIndex(0);
+    SetButtonAction(FDeviceBar->cxButtonchangepage, FActions.actionTab2);
+}
+
+void TFrmMain::actionTab2Execute()
+{
+    cxPageControl1->setCurrentIndex(1);
+    SetButtonAction(FDeviceBar->cxButtonchangepage, FActions.actionTab1);
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void TFrmMain::dxBarLargeButton3Click()
+{
+    // The new start must find no model: the settings are written before this copy ends.
+    G().GSelectType = 0;
+    Settings().SaveToFile(FPaths.CfgIniPath());
+    FRestartRequested = true;
+    close();
+}
+
+void TFrmMain::dxBarLargeButtonQueryClick()
+{
+    FCore->dxBarLargeButtonQueryClick();
+}
+
+void TFrmMain::AbToggleSwitch1MouseDown(int number)
+{
+    FCore->AbToggleSwitch1MouseDown(number);
+}
+
+void TFrmMain::dxToggleSwitch1Click()
+{
+    FCore->dxToggleSwitch1Click(FIoPage->dxToggleSwitch1->isChecked());
+}
+
+void TFrmMain::cxButtonSendHexClick()
+{
+    FCore->SendRawFrame(FLogPane->RawConsole->cxRichEditSend->toPlainText(), false);
+}
+
+void TFrmMain::cxButtonSendAddCRCClick()
+{
+    FCore->SendRawFrame(FLogPane->RawConsole->cxRichEditSend->toPlainText(), true);
+}
+
+void TFrmMain::cxButton1Click()
+{
+    WarnLog(TRawConsole::HelpText());
+}
+
+void TFrmMain::cxButton5Click()
+{
+    FLogPane->cxRichEditLog->Clear();
+    FLogPane->RawConsole->cxRichEditSend->clear();
+}

@@ -1,0 +1,165 @@
+// What the device core shows, put on the main window's controls.
+#include "ui/FrmMain.h"
+
+#include "device/DeviceCore.h"
+#include "device/GridModel.h"
+#include "link/ProcessValues.h"
+#include "ui/DxToggleSwitch.h"
+#include "ui/FrmMainDeviceBar.h"
+#include "ui/FrmMainIoPage.h"
+#include "ui/FrmMainLogPane.h"
+#include "ui/FrmMainParamPage.h"
+#include "ui/FrmMainToolbar.h"
+#include "ui/LargeButton.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+void TFrmMain::RowValuesChanged(const TGridRow& row)
+{
+    FParamPage->ShowRow(row);
+}
+
+void TFrmMain::SetLabel(const QString& name, const QString& text)
+{
+    if (auto* label = findChild<QLabel*>(name))
+        label->setText(text);
+}
+
+void TFrmMain::SetProgress(int percent)
+{
+    FLogPane->cxProgressBar1->setValue(qBound(0, percent, 100));
+}
+
+void TFrmMain::SetProgressVisible(bool visible)
+{
+    QProgressBar* bar = FLogPane->cxProgressBar1;
+    if (visible && !bar->isVisible())
+        bar->setValue(0);
+    bar->setVisible(visible);
+}
+
+void TFrmMain::SetTcpPortBox(quint16 port)
+{
+    FDeviceBar->dxBarEditTcpSPort->setText(QString::number(port));
+}
+
+void TFrmMain::ShowWebpageButton()
+{
+    FDeviceBar->cxBtnWebpage->show();
+}
+
+void TFrmMain::IoPanelChanged(TIoPanelState::TPart part)
+{
+    const TIoPanelState& io = FCore->Io();
+    switch (part) {
+    case TIoPanelState::pLeds: FIoPage->ShowLeds(io); break;
+    case TIoPanelState::pSwitches: FIoPage->ShowSwitches(io); break;
+    case TIoPanelState::pMeters: FIoPage->ShowMeters(io); break;
+    case TIoPanelState::pThermometers: FIoPage->ShowThermometers(io); break;
+    }
+}
+
+void TFrmMain::SetAutoRefresh(bool on)
+{
+    FIoPage->dxToggleSwitch1->setChecked(on);
+}
+
+void TFrmMain::ScanListChanged()
+{
+    QComboBox* lookup = FDeviceBar->cxLookupUartSearch;
+    const QSignalBlocker block(lookup);
+    lookup->clear();
+    for (const TScanList::Record& r : FCore->ClientDataSet1().Records()) {
+        lookup->addItem(QString::number(r.DevID), r.DevID);
+        lookup->setItemData(lookup->count() - 1, r.DevName, Qt::ToolTipRole);
+    }
+    lookup->setCurrentIndex(-1);
+}
+
+void TFrmMain::SetDeviceCount(const QString& count)
+{
+    FDeviceBar->cxLabel7->setText(count);
+}
+
+void TFrmMain::SetSearchAction(bool scanning)
+{
+    SetButtonAction(FDeviceBar->dxBarButtonUartSearch, scanning ? FActions.ActionUartStop : FActions.ActionUartSearch);
+}
+
+void TFrmMain::ShowAddressLookup(bool lookup)
+{
+    FDeviceBar->cxLookupUartSearch->setVisible(lookup);
+    FDeviceBar->cxTextEditUart->setVisible(!lookup);
+}
+
+void TFrmMain::SetAddressText(const QString& text)
+{
+    const QSignalBlocker block(FDeviceBar->cxTextEditUart);
+    FDeviceBar->cxTextEditUart->setText(text);
+    if (FDeviceBar->cxTextEditUart->isVisible())
+        FDeviceBar->cxTextEditUart->setFocus();
+}
+
+void TFrmMain::ClearAddressBoxes()
+{
+    const QSignalBlocker a(FDeviceBar->cxTextEditUart);
+    const QSignalBlocker b(FDeviceBar->cxLookupUartSearch);
+    const QSignalBlocker c(FDeviceBar->cxLookupUDPSearch);
+    FDeviceBar->cxTextEditUart->clear();
+    FDeviceBar->cxLookupUartSearch->setCurrentIndex(-1);
+    FDeviceBar->cxLookupUartSearch->setPlaceholderText(QString());
+    FDeviceBar->cxLookupUDPSearch->setEditText(QString());
+    FTypedIp.clear();
+    FCore->SetNetLookupText(QString());
+}
+
+void TFrmMain::SetSerialPortOpen(bool open)
+{
+    FToolbar->SetUartSwitchAction(open ? FActions.ActionUartClose : FActions.ActionUartOpen);
+}
+
+void TFrmMain::ConnectionModeChanged(bool serial)
+{
+    const int model = G().GSelectType;
+    FActions.ActionUartSearch->setEnabled(serial);
+    FActions.ActionSearch->setEnabled(!serial);
+    FDeviceBar->cxLabel2->setVisible(serial);
+    FDeviceBar->dxBarButtonUartSearch->setVisible(serial);
+    FDeviceBar->cxLookupUDPSearch->setVisible(!serial);
+    FDeviceBar->cxButtonUDPSearch->setVisible(!serial);
+    FToolbar->dxBarLargeButtonUartSwitch->setVisible(serial);
+    if (serial) {
+        // The lookup shows the chosen address until a scan fills it.
+        QComboBox* lookup = FDeviceBar->cxLookupUartSearch;
+        const QSignalBlocker block(lookup);
+        const int at = lookup->findData(G().GDevId);
+        lookup->setCurrentIndex(at);
+        lookup->setPlaceholderText(G().GDevId ? QString::number(G().GDevId) : QString());
+        FDeviceBar->cxTextEditUart->hide();
+        lookup->show();
+        if (model == 19)
+            FToolbar->dxBarLargeButtonEthFwUp->hide();
+        else
+            FToolbar->dxBarLargeButtonFwUp->show();
+    } else {
+        FDeviceBar->cxLookupUartSearch->hide();
+        FDeviceBar->cxTextEditUart->hide();
+        if (model == 19)
+            FToolbar->dxBarLargeButtonEthFwUp->show();
+        else
+            FToolbar->dxBarLargeButtonFwUp->hide();
+    }
+}
+
+// The report pane and the logic-command rows read their registers through these;
+// until those panes carry their controls the values are not shown.
+void TFrmMain::ShowReport(quint16, const QByteArray&) {}
+void TFrmMain::ShowReportDELTA(quint16, const QByteArray&) {}
+void TFrmMain::ShowLogicCmd(quint16, const TLogicCmdData&) {}
