@@ -103,6 +103,7 @@ struct TResult {
     bool ok = false;
     TReadShape shape;
     double floorMs = 0;
+    double gapMs = 0; // the 3.5-character silences an RTU module waits for before replying
     double medianMs = 0;
     int timeouts = 0;
 };
@@ -148,6 +149,7 @@ TResult Measure(int model, int baud, int rounds)
     }
     r.shape = ShapeOf(core);
     r.floorMs = (baud > 0 ? r.shape.bytes * 10.0 * 1000.0 / baud : 0.0) + r.shape.reads * double(G().GDelaySend);
+    r.gapMs = baud > 0 ? r.shape.reads * 35.0 * 1000.0 / baud : 0.0;
     QList<double> times;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
@@ -195,8 +197,10 @@ int main(int argc, char** argv)
             models << m;
 
     printf("Full parameter read against vekio-sim (GDelaySend 10 ms, median of %d)\n", rounds);
-    printf("%-9s %-14s %6s %7s %10s %10s %7s %9s\n", "model", "line", "reads", "bytes", "floor ms", "measured", "ratio",
-           "timeouts");
+    printf("ratio+gap: against the floor plus the 3.5-character silence before each reply, which the\n"
+           "simulator keeps as a real module must and the floor leaves out\n");
+    printf("%-9s %-14s %6s %7s %10s %10s %7s %9s %9s\n", "model", "line", "reads", "bytes", "floor ms", "measured",
+           "ratio", "ratio+gap", "timeouts");
     double worst = 0;
     for (int model : models)
         for (int baud : {0, -1, 115200, 9600}) {
@@ -210,8 +214,9 @@ int main(int argc, char** argv)
             }
             const double ratio = r.medianMs / r.floorMs;
             worst = qMax(worst, ratio);
-            printf("%-9s %-14s %6d %7d %10.1f %10.1f %7.3f %9d\n", ModelCatalog::Find(model)->name, qPrintable(line),
-                   r.shape.reads, r.shape.bytes, r.floorMs, r.medianMs, ratio, r.timeouts);
+            printf("%-9s %-14s %6d %7d %10.1f %10.1f %7.3f %9.3f %9d\n", ModelCatalog::Find(model)->name,
+                   qPrintable(line), r.shape.reads, r.shape.bytes, r.floorMs, r.medianMs, ratio,
+                   r.medianMs / (r.floorMs + r.gapMs), r.timeouts);
             fflush(stdout);
         }
     printf("worst ratio %.3f (target <= 1.10)\n", worst);
