@@ -214,8 +214,11 @@ bool TCommCtrl::WriteCommData(const QByteArray& data)
 {
     if (!FPort.isOpen() || data.isEmpty())
         return false;
-    // QSerialPort copies the bytes into its write buffer.
-    return FPort.write(data) == data.size();
+    // QSerialPort copies the bytes into its write buffer; flushing hands them to the
+    // port now rather than on the next pass of the event loop.
+    const bool ok = FPort.write(data) == data.size();
+    FPort.flush();
+    return ok;
 }
 
 bool TCommCtrl::SendPbuf(const QByteArray& data)

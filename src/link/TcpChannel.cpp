@@ -81,6 +81,8 @@ bool TTcpChannel::SendFrame(const QByteArray& frame)
     }
     const bool ok = !frame.isEmpty() && FSocket.state() != QAbstractSocket::UnconnectedState &&
                     FSocket.write(frame) == frame.size();
+    if (ok)
+        FSocket.flush();  // out now, not on the next pass of the event loop
     if (FLogCtrl) {
         if (ok)
             FLogCtrl->AddTx(BytesToHex(frame), haUnknow);
