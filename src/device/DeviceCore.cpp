@@ -115,7 +115,9 @@ void TDeviceCore::GaveUp()
 
 void TDeviceCore::ReadPause()
 {
-    DelayMs(G().GDelaySend);
+    // No pause asked for: no detour through the event loop either.
+    if (G().GDelaySend > 0)
+        DelayMs(G().GDelaySend);
 }
 
 void TDeviceCore::WarnLog(const QString& text)

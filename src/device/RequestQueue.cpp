@@ -111,9 +111,9 @@ void TRequestQueue::SendNext()
     // Scan requests go at the timer's pace; a firmware upgrade owns the line.
     if (g.GSerialMode != smNormal || head->Status != osUnExecuted)
         return;
-    FTimer.SetEnabled(false);
-    FTimer.SetInterval(PacingMs(g.GUseUart, false, BaudOf(FHost.BaudText()), *head));
     Send(*head);
+    // The timer starts over from this send.
+    FTimer.SetInterval(PacingMs(g.GUseUart, false, BaudOf(FHost.BaudText()), *head));
     if (FRunning)
         FTimer.SetEnabled(true);
 }
