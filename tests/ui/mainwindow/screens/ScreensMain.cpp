@@ -1,0 +1,89 @@
+// mainwindow_screens OUTDIR SIMPATH [MODEL...]
+// For each model (all nine by default) and both languages: a window against a fresh
+// vekio-sim, a full read and one auto-refresh round, then the IO page and the
+// parameter page saved as OUTDIR/main-<model>-<io|params>-<zh|en>.png.
+#include "MainWindowHarness.h"
+
+#include "app/Settings.h"
+#include "device/DeviceCore.h"
+#include "device/ModelCatalog.h"
+#include "link/ProcessValues.h"
+#include "ui/DxToggleSwitch.h"
+#include "ui/FrmMainIoPage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+bool Shoot(const TModelSetup& setup, qint32 locale, const QString& outDir, const QString& simPath)
+{
+    const QString lang = locale == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    TSimRun sim(simPath);
+    if (!sim.Start(setup.SimArgs())) {
+        fprintf(stderr, "%s\n", qPrintable(sim.Error()));
+        return false;
+    }
+    QTemporaryDir files;
+    ResetProgramState(setup, locale);
+    TFrmMain window(TAppPaths(files.path(), files.path()), TestHooks());
+    window.show();
+    if (!OpenAndRead(window, sim.Link())) {
+        fprintf(stderr, "model %d: the read did not finish\n", setup.model);
+        return false;
+    }
+    // One auto-refresh round so that the LEDs and meters show the inputs.
+    window.IoPage()->dxToggleSwitch1->click();
+    const int before = window.Core().Queue().TimedOutTotal();
+    WaitUntil([&] { return !window.Core().Queue().IsEmpty(); }, 3000);
+    WaitUntil([&] { return window.Core().Queue().IsEmpty(); }, 5000);
+    window.IoPage()->dxToggleSwitch1->click();
+    WaitUntil([&] { return window.Core().Queue().IsEmpty(); }, 3000);
+    if (window.Core().Queue().TimedOutTotal() != before)
+        fprintf(stderr, "model %d: %d request(s) timed out\n", setup.model,
+                window.Core().Queue().TimedOutTotal() - before);
+    const QString stem = QStringLiteral("%1/main-%2-").arg(outDir).arg(setup.model);
+    window.actionTab1Execute();
+    QApplication::processEvents();
+    bool ok = window.grab().save(stem + QStringLiteral("io-") + lang + QStringLiteral(".png"));
+    window.actionTab2Execute();
+    QApplication::processEvents();
+    ok = window.grab().save(stem + QStringLiteral("params-") + lang + QStringLiteral(".png")) && ok;
+    window.ActionUartCloseExecute();
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = QApplication::font();
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    if (argc < 3) {
+        fprintf(stderr, "usage: mainwindow_screens OUTDIR SIMPATH [MODEL...]\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    const QString simPath = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(outDir);
+    QList<int> models;
+    for (int i = 3; i < argc; ++i)
+        models << QString::fromLocal8Bit(argv[i]).toInt();
+    int failed = 0;
+    for (const TModelSetup& s : AllModelSetups()) {
+        if (!models.isEmpty() && !models.contains(s.model))
+            continue;
+        for (qint32 locale : {2052, 0}) {
+            if (!Shoot(s, locale, outDir, simPath))
+                ++failed;
+            else
+                printf("model %d %s\n", s.model, locale ? "zh" : "en");
+        }
+    }
+    return failed ? 1 : 0;
+}
