@@ -93,6 +93,41 @@ TEST_F(WindowOnSimulator, EditingTheDeviceNameWritesItAndASecondReadShowsIt)
     EXPECT_EQ(Label("cxLabel3"), QStringLiteral("设备名称:泵房 7"));
 }
 
+TEST_F(WindowOnSimulator, ARejectedValueStaysInTheGridWithTheWarningAndNothingIsSent)
+{
+    ASSERT_TRUE(OpenAndRead(*window, sim.Link()));
+    const QString row = QStringLiteral("cxMultiEditorRowWanIP");
+    auto* edit = qobject_cast<QLineEdit*>(window->ParamPage()->cxVerticalGridParams->Editor(row, 0));
+    ASSERT_NE(edit, nullptr);
+    QSignalSpy warnings(&window->Core(), &TDeviceCore::Warning);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("192.168.1"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.first().first().toString(), QStringLiteral("数据格式错误，请重新输入！"));
+    EXPECT_EQ(Editor("cxMultiEditorRowWanIP"), "192.168.1");
+    EXPECT_TRUE(window->Core().Queue().IsEmpty());
+
+    // A part beyond 255 is refused as well (the core writes no other address than
+    // the one typed); a good address is written and read back.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("192.168.1.300"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(warnings.count(), 2);
+    EXPECT_EQ(warnings.last().first().toString(), QStringLiteral("输入的字符不合理！"));
+    EXPECT_TRUE(window->Core().Queue().IsEmpty());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("192.168.1.44"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(warnings.count(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return window->Core().Queue().IsEmpty(); }, 5000));
+    window->ParamPage()->cxVerticalGridParams->SetEditorValue(row, 0, {});
+    window->dxBarLargeButtonQueryClick();
+    ASSERT_TRUE(WaitUntil([&] { return window->Core().Queue().IsEmpty(); }, 30000));
+    EXPECT_EQ(Editor("cxMultiEditorRowWanIP"), "192.168.1.44");
+}
+
 TEST_F(WindowOnSimulator, ClickingDo3SwitchesTheSimulatorsCoil2)
 {
     ASSERT_TRUE(OpenAndRead(*window, sim.Link()));

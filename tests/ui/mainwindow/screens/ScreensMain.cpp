@@ -48,10 +48,11 @@ bool Shoot(const TModelSetup& setup, qint32 locale, const QString& outDir, const
     const QString stem = QStringLiteral("%1/main-%2-").arg(outDir).arg(setup.model);
     window.actionTab1Execute();
     QApplication::processEvents();
-    bool ok = window.grab().save(stem + QStringLiteral("io-") + lang + QStringLiteral(".png"));
+    // PNG quality 0 is the strongest compression: the pictures go into the repository.
+    bool ok = window.grab().save(stem + QStringLiteral("io-") + lang + QStringLiteral(".png"), "PNG", 0);
     window.actionTab2Execute();
     QApplication::processEvents();
-    ok = window.grab().save(stem + QStringLiteral("params-") + lang + QStringLiteral(".png")) && ok;
+    ok = window.grab().save(stem + QStringLiteral("params-") + lang + QStringLiteral(".png"), "PNG", 0) && ok;
     window.ActionUartCloseExecute();
     return ok;
 }
