@@ -59,8 +59,10 @@ void TFrmMain::ConnectSignals()
     });
     connect(d, &TFrmMainDeviceBar::LookupKeyPressed, this,
             [this](QChar key) { FCore->cxLookupUartSearchKeyPress(key); });
-    connect(d->cxLookupUDPSearch, &QComboBox::editTextChanged, this,
-            [this](const QString& text) { FCore->SetNetLookupText(text.trimmed()); });
+    // The core connects to the box's text: only an IPv4 address gets there.
+    connect(d->cxLookupUDPSearch, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        FCore->SetNetLookupText(IsIpv4Text(text.trimmed()) ? text.trimmed() : QString());
+    });
     connect(d->cxLookupUDPSearch->lineEdit(), &QLineEdit::editingFinished, this,
             &TFrmMain::cxLookupUDPSearchPropertiesChange);
     connect(d->cxLookupUDPSearch, &QComboBox::activated, this, &TFrmMain::cxLookupUDPSearchPropertiesChange);
@@ -172,7 +174,7 @@ std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
 void TFrmMain::cxLookupUDPSearchPropertiesChange()
 {
     const QString text = FDeviceBar->cxLookupUDPSearch->currentText().trimmed();
-    FCore->SetNetLookupText(text);
+    FCore->SetNetLookupText(IsIpv4Text(text) ? text : QString());
     TProcessValues& g = G();
     if (IsIpv4Text(text)) {
         FTypedIp = text;
@@ -184,7 +186,9 @@ void TFrmMain::cxLookupUDPSearchPropertiesChange()
         return; // the same module again: the connection stands
     if (FCore->ClientSocket1().Active())
         FCore->ClientSocket1().Close();
-    if (!text.isEmpty())
+    // Modules are reached by their IPv4 address: other text is never resolved as a
+    // host name.
+    if (IsIpv4Text(text))
         FCore->ClientSocket1().Connect(text, g.GNetPort);
 }
 
