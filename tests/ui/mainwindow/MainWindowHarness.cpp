@@ -20,6 +20,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 TSimRun::TSimRun(const QString& simPath) : FSimPath(simPath) {}
 
 TSimRun::~TSimRun()
@@ -38,6 +41,8 @@ bool TSimRun::Start(const QStringList& args)
     all << QStringLiteral("--link") << Link() << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:%1").arg(FPort)
         << QStringLiteral("--state") << FDir.path() + QStringLiteral("/state.json");
     FProc.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that dies takes its simulator with it.
+    FProc.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     FProc.start(FSimPath, all);
     if (!FProc.waitForStarted(10000)) {
         FError = QStringLiteral("vekio-sim did not start: ") + FProc.errorString();
