@@ -7,7 +7,7 @@
 
 // What vekio-cli keeps of what the device core shows: the labels, and the raw words
 // of the replies whose display belongs to the report pane and the logic rows.
-class TCliView : public IMainView {
+class TCliView : public TNullMainView {
 public:
     struct TRegisters {
         quint16 start;
@@ -19,22 +19,8 @@ public:
     const QList<TRegisters>& Registers() const { return FRegisters; }
     bool Scanning() const { return FScanning; }
 
-    void RowValuesChanged(const TGridRow&) override {}
     void SetLabel(const QString& name, const QString& text) override { FLabels[name] = text; }
-    void SetProgress(int) override {}
-    void SetProgressVisible(bool) override {}
-    void SetTcpPortBox(quint16) override {}
-    void ShowWebpageButton() override {}
-    void IoPanelChanged(TIoPanelState::TPart) override {}
-    void SetAutoRefresh(bool) override {}
-    void ScanListChanged() override {}
-    void SetDeviceCount(const QString&) override {}
     void SetSearchAction(bool scanning) override { FScanning = scanning; }
-    void ShowAddressLookup(bool) override {}
-    void SetAddressText(const QString&) override {}
-    void ClearAddressBoxes() override {}
-    void SetSerialPortOpen(bool) override {}
-    void ConnectionModeChanged(bool) override {}
     void ShowReport(quint16 start, const QByteArray& data) override { Keep(start, QStringLiteral("report"), data); }
     void ShowReportDELTA(quint16 start, const QByteArray& data) override
     {

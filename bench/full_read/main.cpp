@@ -20,29 +20,6 @@
 
 namespace {
 
-class TQuietView : public IMainView {
-public:
-    void RowValuesChanged(const TGridRow&) override {}
-    void SetLabel(const QString&, const QString&) override {}
-    void SetProgress(int) override {}
-    void SetProgressVisible(bool) override {}
-    void SetTcpPortBox(quint16) override {}
-    void ShowWebpageButton() override {}
-    void IoPanelChanged(TIoPanelState::TPart) override {}
-    void SetAutoRefresh(bool) override {}
-    void ScanListChanged() override {}
-    void SetDeviceCount(const QString&) override {}
-    void SetSearchAction(bool) override {}
-    void ShowAddressLookup(bool) override {}
-    void SetAddressText(const QString&) override {}
-    void ClearAddressBoxes() override {}
-    void SetSerialPortOpen(bool) override {}
-    void ConnectionModeChanged(bool) override {}
-    void ShowReport(quint16, const QByteArray&) override {}
-    void ShowReportDELTA(quint16, const QByteArray&) override {}
-    void ShowLogicCmd(quint16, const TLogicCmdData&) override {}
-};
-
 QString Sensors(int model)
 {
     switch (model) {
@@ -130,7 +107,7 @@ TResult Measure(int model, int baud, int rounds)
     ModelCatalog::TChannelFlags flags;
     ModelCatalog::SensorFlags(model, choices, flags);
     ModelCatalog::ApplyChannelFlags(flags);
-    TQuietView view;
+    TNullMainView view;
     TDeviceCore core(view, nullptr);
     core.ApplyModel(model);
     if (baud) {

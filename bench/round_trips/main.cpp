@@ -22,35 +22,12 @@
 
 namespace {
 
-class TQuietView : public IMainView {
-public:
-    void RowValuesChanged(const TGridRow&) override {}
-    void SetLabel(const QString&, const QString&) override {}
-    void SetProgress(int) override {}
-    void SetProgressVisible(bool) override {}
-    void SetTcpPortBox(quint16) override {}
-    void ShowWebpageButton() override {}
-    void IoPanelChanged(TIoPanelState::TPart) override {}
-    void SetAutoRefresh(bool) override {}
-    void ScanListChanged() override {}
-    void SetDeviceCount(const QString&) override {}
-    void SetSearchAction(bool) override {}
-    void ShowAddressLookup(bool) override {}
-    void SetAddressText(const QString&) override {}
-    void ClearAddressBoxes() override {}
-    void SetSerialPortOpen(bool) override {}
-    void ConnectionModeChanged(bool) override {}
-    void ShowReport(quint16, const QByteArray&) override {}
-    void ShowReportDELTA(quint16, const QByteArray&) override {}
-    void ShowLogicCmd(quint16, const TLogicCmdData&) override {}
-};
-
 // Round trips per second of our link; -1 when it could not run or lost replies.
 double OurLink(const QString& link, int baud, int count)
 {
     G().Reset();
     G().GDelaySend = 0;
-    TQuietView view;
+    TNullMainView view;
     TDeviceCore core(view, nullptr);
     core.ApplyModel(11);
     core.cxTextEditUartPropertiesChange(QStringLiteral("1"));

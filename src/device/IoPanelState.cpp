@@ -23,18 +23,9 @@ QString Fixed(int value, int divisor, int decimals)
 
 int TIoPanelState::DiCount(int model)
 {
-    switch (model) {
-    case 11:
-    case 12:
-    case 19: return 8;
-    case 13:
-    case 14:
-    case 17:
-    case 18: return 4;
-    case 15:
-    case 16: return 16;
-    default: return 0;
-    }
+    // The panel routine counts inputs like outputs on every model; 15 and 16 have
+    // no input binding, so their 16 is never used.
+    return DoCount(model);
 }
 
 int TIoPanelState::DoCount(int model)

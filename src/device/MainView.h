@@ -68,3 +68,28 @@ public:
     virtual void ShowReportDELTA(quint16 start, const QByteArray& data) = 0;
     virtual void ShowLogicCmd(quint16 key, const TLogicCmdData& cmd) = 0;
 };
+
+// A view that shows nothing: for headless users (the CLI, benchmarks) that care
+// about a few of the calls and override just those.
+class TNullMainView : public IMainView {
+public:
+    void RowValuesChanged(const TGridRow&) override {}
+    void SetLabel(const QString&, const QString&) override {}
+    void SetProgress(int) override {}
+    void SetProgressVisible(bool) override {}
+    void SetTcpPortBox(quint16) override {}
+    void ShowWebpageButton() override {}
+    void IoPanelChanged(TIoPanelState::TPart) override {}
+    void SetAutoRefresh(bool) override {}
+    void ScanListChanged() override {}
+    void SetDeviceCount(const QString&) override {}
+    void SetSearchAction(bool) override {}
+    void ShowAddressLookup(bool) override {}
+    void SetAddressText(const QString&) override {}
+    void ClearAddressBoxes() override {}
+    void SetSerialPortOpen(bool) override {}
+    void ConnectionModeChanged(bool) override {}
+    void ShowReport(quint16, const QByteArray&) override {}
+    void ShowReportDELTA(quint16, const QByteArray&) override {}
+    void ShowLogicCmd(quint16, const TLogicCmdData&) override {}
+};
