@@ -99,6 +99,15 @@ void TLanguageSwitcher::FillMissingTranslations()
             continue;
         active->Translations.emplace(key, id == TRes::Translator ? active->DisplayName : ResEnglish(id));
     }
+    // VekIO's own keys join them with the language's built-in text, so that the file
+    // written at close lists them for translators.
+    if (!FStrings.IsRegistered())
+        return;
+    for (int i = 0; i < OwnResCount; ++i) {
+        const TOwnRes id = TOwnRes(i);
+        if (!active->Translations.count(OwnKey(id)))
+            active->Translations.emplace(OwnKey(id), OwnBuiltIn(id, active->LocaleId));
+    }
 }
 
 void TLanguageSwitcher::Retranslate()

@@ -39,7 +39,8 @@ public:
     void SelectLanguage(int index);
     void LanguageMenuItemClick(int tag) { SelectLanguage(tag); }
     // Adds every registered key the active language lacks, with its English text; the
-    // key "_Translator" gets the language's display name.
+    // key "_Translator" gets the language's display name. VekIO's own keys are added
+    // with the language's built-in text.
     void FillMissingTranslations();
 
     // Writes the translations when this is the only running instance; true when written.

@@ -1,6 +1,28 @@
 #include "ResourceStrings.h"
 
 #include "Localizer.h"
+#include "device/CoreTexts.h"
+
+#include <iterator>
+
+namespace {
+
+// Which of VekIO's own strings carries each text of the device core.
+const TOwnRes CoreTextKeys[] = {
+    TOwnRes::resWarnPortNotOpen,      TOwnRes::resWarnDevNotConnected, TOwnRes::resWarnSelectDevIdFirst,
+    TOwnRes::resWarnChooseDevIdFirst, TOwnRes::resWarnChooseDevId,     TOwnRes::resWarnNumberOutOfRange,
+    TOwnRes::resWarnDataTimeout,      TOwnRes::resWarnDataError,       TOwnRes::resWarnBadInput,
+    TOwnRes::resWarnBadFormat,        TOwnRes::resWarnScanRunning,
+};
+static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
+
+QString CoreTextOf(TCoreText id)
+{
+    const int i = int(id);
+    return i >= 0 && i < CoreTextCount ? OwnResStr(CoreTextKeys[i]) : QString();
+}
+
+} // namespace
 
 TResourceStrings& ResourceStrings()
 {
@@ -9,6 +31,11 @@ TResourceStrings& ResourceStrings()
 }
 
 QString ResStr(TRes id)
+{
+    return ResourceStrings().Text(id);
+}
+
+QString OwnResStr(TOwnRes id)
 {
     return ResourceStrings().Text(id);
 }
@@ -22,13 +49,23 @@ void TResourceStrings::RegisterCustomStrings()
 {
     FRegistered = true;
     FReplaced.fill(false);
+    FOwnSet.fill(false);
+    SetCoreTextSource(CoreTextOf);
 }
 
 void TResourceStrings::UnregisterCustomStrings()
 {
     FRegistered = false;
     FReplaced.fill(false);
+    FOwnSet.fill(false);
     FActiveLocaleId = -1;
+    SetCoreTextSource(nullptr);
+}
+
+void TResourceStrings::Reset()
+{
+    *this = TResourceStrings();
+    SetCoreTextSource(nullptr);
 }
 
 QList<TRes> TResourceStrings::Registered() const
@@ -48,9 +85,18 @@ QString TResourceStrings::Text(TRes id) const
     return FReplaced[i] ? FReplacement[i] : ResEnglish(id);
 }
 
+QString TResourceStrings::Text(TOwnRes id) const
+{
+    const int i = int(id);
+    if (i < 0 || i >= OwnResCount)
+        return {};
+    return FOwnSet[i] ? FOwnText[i] : OwnEnglish(id);
+}
+
 void TResourceStrings::Retranslate(const TrLanguage* active)
 {
     FReplaced.fill(false);
+    FOwnSet.fill(false);
     FActiveLocaleId = active ? active->LocaleId : -1;
     if (FRegistered && active) {
         for (int i = 0; i < ResCount; ++i) {
@@ -59,6 +105,13 @@ void TResourceStrings::Retranslate(const TrLanguage* active)
                 FReplacement[i] = it->second;
                 FReplaced[i] = true;
             }
+        }
+        // A Language.ini written before a key existed lacks it: the language's built-in
+        // text stands in, so a Chinese window never shows an English warning.
+        for (int i = 0; i < OwnResCount; ++i) {
+            const auto it = active->Translations.find(OwnKey(TOwnRes(i)));
+            FOwnText[i] = it != active->Translations.end() ? it->second : OwnBuiltIn(TOwnRes(i), active->LocaleId);
+            FOwnSet[i] = true;
         }
     }
     // A listener may unregister itself while being told.

@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include "ResCatalogue.h"
+#include "ResOwnCatalogue.h"
 
 // Told when the texts of the resource strings have changed (a language switch).
 class ITranslationListener {
@@ -20,7 +21,8 @@ class TResourceStrings {
 public:
     static constexpr const char* GroupName = "Custom Resource Strings";
 
-    // Registers the catalogue's entries in their order, with their English texts.
+    // Registers the catalogue's entries in their order, with their English texts, and
+    // makes the device core's texts follow VekIO's own resource strings.
     void RegisterCustomStrings();
     void UnregisterCustomStrings();
     bool IsRegistered() const { return FRegistered; }
@@ -29,9 +31,13 @@ public:
 
     // The current text: the active language's translation, else the English default.
     QString Text(TRes id) const;
+    // VekIO's own strings: the active language's translation, else the built-in text of
+    // that language (English when none is active or nothing is registered).
+    QString Text(TOwnRes id) const;
 
-    // Drops every replacement, takes each registered key's text from the language when it
-    // has one (nullptr: English), then tells every listener.
+    // Drops every replacement, takes each registered key's text (and each of VekIO's own
+    // keys') from the language when it has one (nullptr: English), then tells every
+    // listener.
     void Retranslate(const TrLanguage* active);
     // Windows locale id of the language applied last; -1 when English.
     qint32 ActiveLocaleId() const { return FActiveLocaleId; }
@@ -39,12 +45,15 @@ public:
     void AddListener(ITranslationListener* listener);
     void RemoveListener(ITranslationListener* listener);
 
-    void Reset() { *this = TResourceStrings(); }
+    // Back to a fresh program: nothing registered, the core's built-in wording.
+    void Reset();
 
 private:
     bool FRegistered = false;
     QVector<QString> FReplacement = QVector<QString>(ResCount);
     QVector<bool> FReplaced = QVector<bool>(ResCount, false);
+    QVector<QString> FOwnText = QVector<QString>(OwnResCount);
+    QVector<bool> FOwnSet = QVector<bool>(OwnResCount, false);
     qint32 FActiveLocaleId = -1;
     QList<ITranslationListener*> FListeners;
 };
@@ -54,6 +63,7 @@ TResourceStrings& ResourceStrings();
 
 // The lookup used wherever a resource string is shown: its text at this moment.
 QString ResStr(TRes id);
+QString OwnResStr(TOwnRes id);
 
 // Windows locale id of the active language (1033 is never active: English means none);
 // -1 when no language is active.

@@ -1,5 +1,6 @@
 #include "DeviceCore.h"
 
+#include "CoreTexts.h"
 #include "RequestBuilder.h"
 #include "ValueCodec.h"
 #include "link/ProcessValues.h"
@@ -9,12 +10,6 @@
 #include <QRegularExpression>
 
 namespace {
-const QString kNoPort = QStringLiteral("串口未打开");
-const QString kNotConnected = QStringLiteral("设备未连接，请先搜索设备");
-const QString kSelectId = QStringLiteral("Please select device ID first.");
-const QString kChooseId = QStringLiteral("请先选择设备ID");
-const QString kOutOfRange = QStringLiteral("输入的数字超出了范围（1-253）！");
-
 std::optional<int> WholeNumber(const QString& text)
 {
     bool ok = false;
@@ -190,11 +185,13 @@ void TDeviceCore::ActionUartCloseExecute()
 
 bool TDeviceCore::CheckConnection()
 {
+    if (RefusedWhileScanning())
+        return false;
     TProcessValues& g = G();
     g.GSerialMode = smNormal;
     if (!g.GUseUart && !FTcp.IsConnected()) {
         if (FNetLookupText.isEmpty() && g.GDevId == 0) {
-            WarnLog(kNotConnected);
+            WarnLog(CoreText(TCoreText::DevNotConnected));
             return false;
         }
         FTcp.Connect(g.GDevIp, g.GNetPort);
@@ -210,12 +207,12 @@ bool TDeviceCore::CheckConnection()
         }
     }
     if (g.GUseUart && !FComm.OpenStatus()) {
-        WarnLog(kNoPort);
+        WarnLog(CoreText(TCoreText::PortNotOpen));
         return false;
     }
     if (g.GDevId != 0)
         return true;
-    WarnLog(kSelectId);
+    WarnLog(CoreText(TCoreText::SelectDevIdFirst));
     return false;
 }
 
@@ -223,6 +220,8 @@ bool TDeviceCore::CheckConnection()
 
 void TDeviceCore::dxBarLargeButtonQueryClick()
 {
+    if (RefusedWhileScanning())
+        return;
     if (G().GUseUart)
         UartQueryData();
     else
@@ -232,11 +231,11 @@ void TDeviceCore::dxBarLargeButtonQueryClick()
 void TDeviceCore::UartQueryData()
 {
     if (!FComm.OpenStatus()) {
-        WarnLog(kNoPort);
+        WarnLog(CoreText(TCoreText::PortNotOpen));
         return;
     }
     if (G().GDevId == 0) {
-        WarnLog(kChooseId);
+        WarnLog(CoreText(TCoreText::ChooseDevIdFirst));
         return;
     }
     QueryData(G().GDevId);
@@ -247,7 +246,7 @@ void TDeviceCore::TCPQueryData()
     TProcessValues& g = G();
     if (!FTcp.IsConnected()) {
         if (FNetLookupText.isEmpty() && g.GDevId == 0) {
-            WarnLog(kNotConnected);
+            WarnLog(CoreText(TCoreText::DevNotConnected));
             return;
         }
         FTcp.Connect(FNetLookupText, g.GNetPort);
@@ -349,7 +348,7 @@ void TDeviceCore::cxButtonModbusClick(const std::function<std::optional<QString>
         return;
     TProcessValues& g = G();
     if (g.GDevId == 0) {
-        WarnLog(kChooseId);
+        WarnLog(CoreText(TCoreText::ChooseDevIdFirst));
         return;
     }
     const auto address = WholeNumber(*answer);
@@ -358,7 +357,7 @@ void TDeviceCore::cxButtonModbusClick(const std::function<std::optional<QString>
         return;
     }
     if (answer->trimmed().size() >= 4 || *address < 1 || *address > 253) {
-        WarnLog(kOutOfRange);
+        WarnLog(CoreText(TCoreText::NumberOutOfRange));
         return;
     }
     const TDataBind* addressEntry = FMap.Entry(TRegisterMap::AddressKey(FMap.Model()));
@@ -384,7 +383,7 @@ void TDeviceCore::ActionUartSearchExecute()
     FView.SetDeviceCount(QStringLiteral("0"));
     FView.ShowAddressLookup(true);
     if (!FComm.OpenStatus()) {
-        WarnLog(kNoPort);
+        WarnLog(CoreText(TCoreText::PortNotOpen));
         return;
     }
     FSerialLookupText.clear();
@@ -400,6 +399,19 @@ void TDeviceCore::ActionUartSearchExecute()
     FView.SetSearchAction(true);
 }
 
+bool TDeviceCore::Scanning() const
+{
+    return G().GSerialMode == smSearch && !FQueue.IsEmpty();
+}
+
+bool TDeviceCore::RefusedWhileScanning()
+{
+    if (!Scanning())
+        return false;
+    WarnLog(CoreText(TCoreText::ScanRunning));
+    return true;
+}
+
 void TDeviceCore::ActionUartStopExecute()
 {
     FQueue.Clear();
@@ -411,7 +423,7 @@ void TDeviceCore::SetDevId(int id, bool warnOutOfRange)
 {
     if (id < 0 || id > 253) {
         if (warnOutOfRange)
-            WarnLog(kOutOfRange);
+            WarnLog(CoreText(TCoreText::NumberOutOfRange));
         // An address beyond one byte would reach some other module: none is chosen.
         id = 0;
     }
@@ -463,13 +475,18 @@ void TDeviceCore::AbToggleSwitch1MouseDown(int number)
         return;
     FIo.SetSwitchEnabled(number, false);
     const bool wasOn = FIo.SwitchState(number).on;
+    bool queued = false;
     if (CheckConnection()) {
-        if (const TDataBind* entry = FMap.Entry(TRegisterMap::OutputKey(FMap.Model())))
+        if (const TDataBind* entry = FMap.Entry(TRegisterMap::OutputKey(FMap.Model()))) {
             EnqueueAndTick(RequestBuilder::WriteCoil(*entry, G().GDevId, number, !wasOn));
+            queued = true;
+        }
     }
     FIo.SetSwitchEnabled(number, true);
-    // The switch flips its displayed state once its mouse-down handler has run.
-    FIo.SetSwitch(number, !FIo.SwitchState(number).on);
+    // The switch flips its displayed state once its mouse-down handler has run; with
+    // no write on its way it keeps showing the output as it is.
+    if (queued)
+        FIo.SetSwitch(number, !FIo.SwitchState(number).on);
 }
 
 void TDeviceCore::SetOutput(int number, bool on)
@@ -480,16 +497,24 @@ void TDeviceCore::SetOutput(int number, bool on)
 
 void TDeviceCore::dxToggleSwitch1Click(bool on)
 {
+    if (on && RefusedWhileScanning()) {
+        StopAutoRefresh();
+        return;
+    }
     FAutoRefresh = on;
     FRefreshTimer->SetEnabled(on);
 }
 
 void TDeviceCore::tmrRefreshTimer()
 {
+    if (RefusedWhileScanning()) {
+        StopAutoRefresh();
+        return;
+    }
     TProcessValues& g = G();
     g.GSerialMode = smNormal;
     if (g.GUseUart && !FComm.OpenStatus()) {
-        WarnLog(kNoPort);
+        WarnLog(CoreText(TCoreText::PortNotOpen));
         StopAutoRefresh();
         return;
     }
@@ -498,7 +523,7 @@ void TDeviceCore::tmrRefreshTimer()
         return;
     }
     if (g.GDevId == 0) {
-        WarnLog(QStringLiteral("请选择设备ID"));
+        WarnLog(CoreText(TCoreText::ChooseDevId));
         StopAutoRefresh();
         return;
     }
@@ -533,7 +558,7 @@ void TDeviceCore::SendRawFrame(const QString& text, bool addCrc)
     }
     if (!FTcp.IsConnected()) {
         if (FNetLookupText.isEmpty()) {
-            WarnLog(kNotConnected);
+            WarnLog(CoreText(TCoreText::DevNotConnected));
             return;
         }
         FTcp.Connect(g.GDevIp, g.GNetPort);

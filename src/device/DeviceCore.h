@@ -71,6 +71,8 @@ public:
     void cxLookupUartSearchPropertiesChange(const QString& text);
     void cxLookupUartSearchKeyPress(QChar key);
     void cxTextEditUartPropertiesChange(const QString& text);
+    // A serial scan is under way: its requests are still being sent.
+    bool Scanning() const;
     // The TCP port box "TCPS端口".
     void dxBarEditTcpSPortChange(const QString& text);
     // The network lookup box's text (the chosen module's IP).
@@ -134,6 +136,9 @@ private:
     void EnqueueAndTick(std::unique_ptr<TDataBind> request);
     bool SendCommand(quint16 key, quint16 value);
     void StopAutoRefresh();
+    // Warns and returns true while a scan runs: other traffic would take the line out
+    // of scan mode and leave the remaining scan requests waiting for replies.
+    bool RefusedWhileScanning();
     void SetDevId(int id, bool warnOutOfRange);
 
     IMainView& FView;

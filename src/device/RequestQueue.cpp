@@ -1,5 +1,6 @@
 #include "RequestQueue.h"
 
+#include "CoreTexts.h"
 #include "link/ProcessValues.h"
 #include "util/HexText.h"
 
@@ -156,7 +157,7 @@ void TRequestQueue::TimerSendTimer()
     case osWaitResult: {
         if (++head->FailCount < WaitingTicks)
             break;
-        FHost.WarnLog(QStringLiteral("数据超时 ") + BytesToHex(head->ToSendBuf));
+        FHost.WarnLog(CoreText(TCoreText::DataTimeout) + BytesToHex(head->ToSendBuf));
         // Only a coil write flipped a switch; a coil read carries write code 5 too
         // but changed nothing.
         const QByteArray& f = head->ToSendBuf;

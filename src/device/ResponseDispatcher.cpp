@@ -1,5 +1,6 @@
 #include "ResponseDispatcher.h"
 
+#include "CoreTexts.h"
 #include "GridModel.h"
 #include "IoPanelState.h"
 #include "MainView.h"
@@ -94,7 +95,7 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
     case TReplyMatch::Exception: {
         std::unique_ptr<TDataBind> done = FQueue.TakeHead();
         ++FExceptionTotal;
-        FHost.WarnLog(QStringLiteral("数据异常"));
+        FHost.WarnLog(CoreText(TCoreText::DataError));
         if (TGridRow* row = FGrid.RowOf(done->Row)) {
             row->SetValue(0, QString());
             FView.RowValuesChanged(*row);

@@ -1,5 +1,7 @@
 #include "ValueCodec.h"
 
+#include "CoreTexts.h"
+
 #include <QStringDecoder>
 
 namespace ValueCodec {
@@ -81,11 +83,11 @@ QByteArray CutUtf8(const QByteArray& bytes, int max)
 
 QString BadInputText()
 {
-    return QStringLiteral("输入的字符不合理！");
+    return CoreText(TCoreText::BadInput);
 }
 QString BadFormatText()
 {
-    return QStringLiteral("数据格式错误，请重新输入！");
+    return CoreText(TCoreText::BadFormat);
 }
 
 std::optional<QString> Utf8Text(const QByteArray& bytes)

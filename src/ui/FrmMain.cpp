@@ -76,8 +76,9 @@ TFrmMain::TFrmMain(const TAppPaths& paths, THooks hooks, QWidget* parent)
     if (!FHooks.AskModbusAddress)
         FHooks.AskModbusAddress = [this]() -> std::optional<QString> {
             bool ok = false;
-            const QString text = QInputDialog::getText(this, QStringLiteral("修改modbus地址并重启设备"),
-                                                       QStringLiteral("新地址为:"), QLineEdit::Normal, QString(), &ok);
+            const QString text =
+                QInputDialog::getText(this, OwnResStr(TOwnRes::resCptModbusAddrTitle),
+                                      OwnResStr(TOwnRes::resCptModbusAddrPrompt), QLineEdit::Normal, QString(), &ok);
             return ok ? std::optional<QString>(text) : std::nullopt;
         };
     if (!FHooks.CountInstances)
@@ -338,6 +339,12 @@ void TFrmMain::TranslationChanged()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ApplyCaptions(this, CaptionsFor(G().GSelectType));
+    // The serial search button swaps its two actions during a scan: both carry the
+    // language's texts, and the button shows the one it holds now.
+    FActions.ActionUartSearch->setText(ResStr(TRes::resCptcxLabelSearch));
+    FActions.ActionUartStop->setText(OwnResStr(TOwnRes::resCptActionUartStop));
+    if (QAction* held = FDeviceBar->dxBarButtonUartSearch->defaultAction())
+        FDeviceBar->dxBarButtonUartSearch->setText(held->text());
     const qint32 locale = CurrentLocaleId();
     if (FCore)
         FCore->SetLabelLocale(locale < 0 ? 0 : locale);

@@ -1,5 +1,6 @@
 #include "ui/RawConsole.h"
 
+#include "app/ResourceStrings.h"
 #include "ui/ToolbarIcons.h"
 #include "util/HexText.h"
 
@@ -67,8 +68,7 @@ TRawConsole::TRawConsole(QWidget* parent) : QWidget(parent)
 
 QString TRawConsole::HelpText()
 {
-    return QStringLiteral("请在输入框内填写您要计算CRC16码的字串,\r\n然后,选择是否加校验发送,即可发送modbus\r\n"
-                          "命令，并得到返回值");
+    return OwnResStr(TOwnRes::resRawConsoleHelp);
 }
 
 bool TRawConsole::MyCheck(const QString& str)

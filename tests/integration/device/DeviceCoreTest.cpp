@@ -88,8 +88,8 @@ TEST_F(DeviceCoreTest, CommandsStopWithTheWarningsOfTheConnectionCheck)
     core->UartQueryData();
     core->AbToggleSwitch1MouseDown(3);
     EXPECT_TRUE(core->Queue().IsEmpty());
-    // The switch still flips its displayed state; the next read corrects it.
-    EXPECT_TRUE(core->Io().SwitchState(3).on);
+    // Nothing was sent: the switch keeps showing the output as it is.
+    EXPECT_FALSE(core->Io().SwitchState(3).on);
     EXPECT_TRUE(core->Io().SwitchState(3).enabled);
 
     core->ActionUseTcpExecute();

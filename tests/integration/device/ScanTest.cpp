@@ -33,6 +33,65 @@ TEST(ScanTest, ListsExactlyTheAddressesThatAnswer)
     EXPECT_TRUE(h.Core->Queue().IsEmpty());
 }
 
+// At 115200 baud a scan steps every 100 ms. Clicks on an output, the auto-refresh
+// switch, a refresh tick, "读取参数" and a module command during the scan are each
+// refused with one warning; the line stays in scan mode, the remaining requests go
+// out once each at the scan's pace (none waits for a reply, none times out) and the
+// module behind them is still found.
+TEST(ScanTest, CommandsDuringAScanAreRefusedAndTheScanKeepsItsPace)
+{
+    auto timer = std::make_unique<TFastTickTimer>();
+    TFastTickTimer* clock = timer.get();
+    CoreHarness h(11, std::move(timer));
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs({"--id", "1", "--id", "200"}))) << sim.Error().toStdString();
+    ASSERT_TRUE(h.UseSerial(sim.Link(), 0, QStringLiteral("115200")));
+
+    h.Core->ActionUartSearchExecute();
+    ASSERT_TRUE(WaitUntil([&] { return h.Core->ClientDataSet1().RecordCount() == 1; }, 30000));
+    ASSERT_TRUE(h.Core->Scanning());
+    const int pending = h.Core->Queue().Count();
+    ASSERT_GT(pending, 100);
+    h.Pane.Clear();
+
+    const std::function<void()> refused[] = {
+        [&] { h.Core->AbToggleSwitch1MouseDown(3); },
+        [&] { h.Core->dxToggleSwitch1Click(true); },
+        [&] { h.Core->tmrRefreshTimer(); },
+        [&] { h.Core->dxBarLargeButtonQueryClick(); },
+        [&] { h.Core->cxButtonRestartClick(); },
+    };
+    for (const auto& action : refused) {
+        action();
+        EXPECT_EQ(G().GSerialMode, smSearch);
+    }
+    const QString busy = QStringLiteral("正在搜索设备，请先停止搜索");
+    EXPECT_EQ(h.Pane.Texts().filter(busy).size(), 5) << h.Pane.Texts().join(u'|').toStdString();
+    EXPECT_FALSE(h.Core->AutoRefresh());
+    EXPECT_FALSE(h.View.autoRefresh.isEmpty() || h.View.autoRefresh.last());
+    EXPECT_FALSE(h.Core->Io().SwitchState(3).on);
+    EXPECT_LE(h.Core->Queue().Count(), pending); // nothing joined the scan's requests
+    ASSERT_NE(h.Core->Queue().Head(), nullptr);
+    EXPECT_EQ(h.Core->Queue().Head()->Status, osUnExecuted);
+
+    ASSERT_TRUE(WaitUntil([&] { return h.View.searchActions.size() == 2; }, 60000))
+        << "the scan stalled with " << h.Core->Queue().Count() << " requests left";
+    EXPECT_EQ(clock->Interval(), 100);
+    EXPECT_TRUE(h.Pane.Texts().filter(QStringLiteral("数据超时")).isEmpty());
+    EXPECT_EQ(h.Core->Queue().TimedOutTotal(), 0);
+    const QList<TScanList::Record>& list = h.Core->ClientDataSet1().Records();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1].DevID, 200);
+
+    // Once the last request is out the commands run again.
+    EXPECT_FALSE(h.Core->Scanning());
+    h.Core->cxTextEditUartPropertiesChange(QStringLiteral("200"));
+    h.Core->AbToggleSwitch1MouseDown(3);
+    EXPECT_EQ(G().GSerialMode, smNormal);
+    EXPECT_TRUE(h.Core->Io().SwitchState(3).on);
+    EXPECT_EQ(h.Pane.Texts().filter(busy).size(), 5);
+}
+
 TEST(ScanTest, StopEndsTheScanAndAClosedPortRefusesIt)
 {
     CoreHarness h(11);

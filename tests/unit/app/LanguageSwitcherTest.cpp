@@ -163,8 +163,10 @@ TEST_F(LanguageSwitcherTest, MissingKeysAreFilledAndReachTheFileOnlyThroughTheSa
     EXPECT_EQ(ResStr(TRes::resSuccess), QStringLiteral("升级成功"));
     const TrLanguage* zh = s.GetCurrentLanguage();
     ASSERT_NE(zh, nullptr);
-    EXPECT_EQ(zh->Translations.size(), std::size_t(ResCount));
+    // Registered keys with their English text, VekIO's own with the built-in Chinese.
+    EXPECT_EQ(zh->Translations.size(), std::size_t(ResCount + OwnResCount));
     EXPECT_EQ(zh->Translations.at(QStringLiteral("resOutTime")), QStringLiteral("Timeout"));
+    EXPECT_EQ(zh->Translations.at(QStringLiteral("resWarnPortNotOpen")), QStringLiteral("串口未打开"));
     EXPECT_EQ(zh->Translations.at(QStringLiteral("_Translator")), LanguageDisplayName(2052));
     EXPECT_EQ(ResStr(TRes::Translator), LanguageDisplayName(2052));
     EXPECT_EQ(FileData().Languages[0].Translations.size(), 1u); // nothing written yet
@@ -174,7 +176,7 @@ TEST_F(LanguageSwitcherTest, MissingKeysAreFilledAndReachTheFileOnlyThroughTheSa
     ASSERT_TRUE(s.SaveTranslations(1));
     const TrLanguageFileData saved = FileData();
     ASSERT_EQ(saved.Languages.size(), 1);
-    EXPECT_EQ(saved.Languages[0].Translations.size(), std::size_t(ResCount));
+    EXPECT_EQ(saved.Languages[0].Translations.size(), std::size_t(ResCount + OwnResCount));
     EXPECT_EQ(saved.Languages[0].Translations.at(QStringLiteral("resSuccess")), QStringLiteral("升级成功"));
 }
 

@@ -1,0 +1,44 @@
+#include "CoreTexts.h"
+
+#include <iterator>
+
+namespace {
+
+const char* const Defaults[] = {
+    "串口未打开",
+    "设备未连接，请先搜索设备",
+    "Please select device ID first.",
+    "请先选择设备ID",
+    "请选择设备ID",
+    "输入的数字超出了范围（1-253）！",
+    "数据超时 ",
+    "数据异常",
+    "输入的字符不合理！",
+    "数据格式错误，请重新输入！",
+    "正在搜索设备，请先停止搜索",
+};
+static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
+
+std::function<QString(TCoreText)>& Source()
+{
+    static std::function<QString(TCoreText)> source;
+    return source;
+}
+
+} // namespace
+
+QString CoreTextDefault(TCoreText id)
+{
+    const int i = int(id);
+    return i >= 0 && i < CoreTextCount ? QString::fromUtf8(Defaults[i]) : QString();
+}
+
+QString CoreText(TCoreText id)
+{
+    return Source() ? Source()(id) : CoreTextDefault(id);
+}
+
+void SetCoreTextSource(std::function<QString(TCoreText)> source)
+{
+    Source() = std::move(source);
+}

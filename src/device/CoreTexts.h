@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+// The texts the device core shows to the user (its log warnings). A front end with
+// resource strings installs a source, so that they follow the chosen language and a
+// translator can change them; without one (the CLI, the core on its own) the
+// system's own wording stands.
+enum class TCoreText : int {
+    PortNotOpen,      // "串口未打开"
+    DevNotConnected,  // "设备未连接，请先搜索设备"
+    SelectDevIdFirst, // "Please select device ID first."
+    ChooseDevIdFirst, // "请先选择设备ID"
+    ChooseDevId,      // "请选择设备ID"
+    NumberOutOfRange, // "输入的数字超出了范围（1-253）！"
+    DataTimeout,      // "数据超时 ", the request's bytes follow
+    DataError,        // "数据异常"
+    BadInput,         // "输入的字符不合理！"
+    BadFormat,        // "数据格式错误，请重新输入！"
+    ScanRunning,      // "正在搜索设备，请先停止搜索"
+    Count
+};
+
+inline constexpr int CoreTextCount = int(TCoreText::Count);
+
+// The text to show now: the installed source's, else the built-in wording.
+QString CoreText(TCoreText id);
+// The built-in wording.
+QString CoreTextDefault(TCoreText id);
+// Installs the source of the texts; an empty function restores the built-in wording.
+void SetCoreTextSource(std::function<QString(TCoreText)> source);
