@@ -440,10 +440,12 @@ void TDeviceCore::cxLookupUartSearchPropertiesChange(const QString& text)
 void TDeviceCore::cxLookupUartSearchKeyPress(QChar key)
 {
     FView.ShowAddressLookup(false);
-    FView.SetDeviceCount(QStringLiteral("0"));
-    FScanList.Clear();
-    FView.ScanListChanged();
-    if (key.isDigit()) {
+    // Only a digit starts an address of one's own and drops the scan results; any
+    // other key just moves to the text box.
+    if (key >= QLatin1Char('0') && key <= QLatin1Char('9')) {
+        FView.SetDeviceCount(QStringLiteral("0"));
+        FScanList.Clear();
+        FView.ScanListChanged();
         FView.SetAddressText(QString(key));
         cxTextEditUartPropertiesChange(QString(key));
     }

@@ -8,13 +8,18 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidgetAction>
 
 namespace {
@@ -63,6 +68,28 @@ TFrmMainDeviceBar::TFrmMainDeviceBar(const TFrmMainActions& actions, QWidget* pa
     cxLookupUartSearch->setFixedWidth(64);
     cxLookupUartSearch->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
     cxLookupUartSearch->installEventFilter(this);
+    // The drop-down lists both fields of a scan result, so that modules can be told
+    // apart by name; the box itself shows the address.
+    auto* scanModel = new QStandardItemModel(0, 2, cxLookupUartSearch);
+    scanModel->setHorizontalHeaderLabels({QStringLiteral("DevID"), QStringLiteral("DevName")});
+    auto* scanView = new QTreeView(cxLookupUartSearch);
+    scanView->setObjectName(QStringLiteral("cxLookupUartSearchList"));
+    scanView->setRootIsDecorated(false);
+    scanView->setItemsExpandable(false);
+    scanView->setUniformRowHeights(true);
+    scanView->setAllColumnsShowFocus(true);
+    scanView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxLookupUartSearch->setModel(scanModel);
+    cxLookupUartSearch->setView(scanView);
+    cxLookupUartSearch->setModelColumn(0);
+    const QFontMetrics fm(scanView->font());
+    const int idWidth = fm.horizontalAdvance(QStringLiteral("DevID  ")) + 12;
+    // A module name is up to 16 registers; the list keeps TScanList::NameLength characters.
+    const int nameWidth = fm.horizontalAdvance(QString(TScanList::NameLength, QLatin1Char('W'))) + 12;
+    scanView->header()->resizeSection(0, idWidth);
+    scanView->header()->resizeSection(1, nameWidth);
+    scanView->header()->setStretchLastSection(true);
+    scanView->setMinimumWidth(idWidth + nameWidth + scanView->verticalScrollBar()->sizeHint().width() + 4);
     cxLookupUartSearch->hide();
     row->addWidget(cxLookupUartSearch);
     dxBarButtonUartSearch = ActionButton(this, "dxBarButtonUartSearch", actions.ActionUartSearch);
@@ -147,6 +174,22 @@ bool TFrmMainDeviceBar::TcpPortKeyAllowed(const QString& text)
         return true;
     default: return false;
     }
+}
+
+void TFrmMainDeviceBar::ShowScanList(const QList<TScanList::Record>& records)
+{
+    const QSignalBlocker block(cxLookupUartSearch);
+    auto* model = static_cast<QStandardItemModel*>(cxLookupUartSearch->model());
+    model->removeRows(0, model->rowCount());
+    for (const TScanList::Record& r : records) {
+        auto* id = new QStandardItem(QString::number(r.DevID));
+        id->setData(r.DevID, Qt::UserRole);
+        id->setEditable(false);
+        auto* name = new QStandardItem(r.DevName);
+        name->setEditable(false);
+        model->appendRow({id, name});
+    }
+    cxLookupUartSearch->setCurrentIndex(-1);
 }
 
 bool TFrmMainDeviceBar::eventFilter(QObject* watched, QEvent* event)

@@ -1,4 +1,6 @@
 #pragma once
+#include "device/ScanList.h"
+
 #include <QFrame>
 
 class QComboBox;
@@ -20,7 +22,7 @@ public:
 
     QLabel* cxLabel2;                   // "设备ID"
     QLineEdit* cxTextEditUart;          // the address typed by hand
-    QComboBox* cxLookupUartSearch;      // the addresses a serial scan found
+    QComboBox* cxLookupUartSearch;      // the scan results: DevID (shown in the box) and DevName
     QToolButton* dxBarButtonUartSearch; // ActionUartSearch or ActionUartStop
     QComboBox* cxLookupUDPSearch;       // network mode: the module's IP
     QToolButton* cxButtonUDPSearch;     // ActionSearch with the search settings
@@ -39,6 +41,8 @@ public:
     // Whether a key typed into the TCP port box is taken: digits, Backspace, Enter,
     // Ctrl+V and Ctrl+X (and Delete, Ctrl+A, Ctrl+C, keys without a character).
     static bool TcpPortKeyAllowed(const QString& keyText);
+    // Fills the scan list's drop-down (one row per record), nothing chosen.
+    void ShowScanList(const QList<TScanList::Record>& records);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -73,14 +73,7 @@ void TFrmMain::SetAutoRefresh(bool on)
 
 void TFrmMain::ScanListChanged()
 {
-    QComboBox* lookup = FDeviceBar->cxLookupUartSearch;
-    const QSignalBlocker block(lookup);
-    lookup->clear();
-    for (const TScanList::Record& r : FCore->ClientDataSet1().Records()) {
-        lookup->addItem(QString::number(r.DevID), r.DevID);
-        lookup->setItemData(lookup->count() - 1, r.DevName, Qt::ToolTipRole);
-    }
-    lookup->setCurrentIndex(-1);
+    FDeviceBar->ShowScanList(FCore->ClientDataSet1().Records());
 }
 
 void TFrmMain::SetDeviceCount(const QString& count)

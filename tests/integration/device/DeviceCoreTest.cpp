@@ -1,6 +1,7 @@
 #include "device/DeviceCore.h"
 #include "RecordingView.h"
 #include "device/ModelCatalog.h"
+#include "link/ModbusRtu.h"
 #include "link/ProcessValues.h"
 #include "log/MemoryLogPane.h"
 
@@ -188,6 +189,46 @@ TEST_F(DeviceCoreTest, DeviceAddressEntry)
     core->cxLookupUartSearchKeyPress(QLatin1Char('x')); // any other key only switches
     EXPECT_EQ(view.addressTexts.size(), 1);
     EXPECT_EQ(G().GDevId, 5);
+}
+
+// A key typed into the scan list's box moves to the address text box; only a digit
+// also empties the list and resets the count.
+TEST_F(DeviceCoreTest, OnlyADigitTypedIntoTheScanListEmptiesIt)
+{
+    struct TrCase {
+        QChar key;
+        bool digit;
+    };
+    const TrCase cases[] = {{QLatin1Char('a'), false},
+                            {QLatin1Char(' '), false},
+                            {QLatin1Char('-'), false},
+                            {QChar(0x0663), false}, // ARABIC-INDIC DIGIT THREE: no address digit
+                            {QLatin1Char('7'), true}};
+    for (const TrCase& c : cases) {
+        G().GSerialMode = smSearch;
+        for (const quint8 address : {3, 9}) {
+            QByteArray f("\x00\x03\x20", 3);
+            f[0] = char(address);
+            f.append(QByteArray("NAME").leftJustified(32, '\0'));
+            const auto reply = AcceptResponse(AppendCrc(f));
+            ASSERT_TRUE(reply.has_value());
+            core->Dispatcher().ReceiveDataAndShow(nullptr, *reply);
+        }
+        ASSERT_EQ(core->ClientDataSet1().RecordCount(), 2);
+        G().GDevId = 9;
+        view.deviceCounts.clear();
+        view.addressTexts.clear();
+        const int listChanges = view.scanListChanges;
+
+        core->cxLookupUartSearchKeyPress(c.key);
+        const QString key(c.key);
+        EXPECT_EQ(view.addressLookupShown.last(), false) << qPrintable(key);
+        EXPECT_EQ(core->ClientDataSet1().RecordCount(), c.digit ? 0 : 2) << qPrintable(key);
+        EXPECT_EQ(view.deviceCounts, c.digit ? QStringList{"0"} : QStringList{}) << qPrintable(key);
+        EXPECT_EQ(view.scanListChanges, listChanges + (c.digit ? 1 : 0)) << qPrintable(key);
+        EXPECT_EQ(view.addressTexts, c.digit ? QStringList{key} : QStringList{}) << qPrintable(key);
+        EXPECT_EQ(G().GDevId, c.digit ? 7 : 9) << qPrintable(key);
+    }
 }
 
 TEST_F(DeviceCoreTest, TcpPortBox)
