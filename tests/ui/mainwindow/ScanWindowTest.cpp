@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +42,27 @@ TEST(ScanWindow, ClicksDuringAScanAreRefusedAndTheScanGoesOn)
     EXPECT_EQ(search->text(), QStringLiteral("Stop"));
     // Both modules answered: the scan is well under way.
     ASSERT_TRUE(WaitUntil([&] { return w.Core().ClientDataSet1().RecordCount() == 2; }, 10000));
+
+    // The drop-down lists address and name of each module, the name column wide enough
+    // for the longest name the list keeps; the box shows the address.
+    QComboBox* lookup = w.DeviceBar()->cxLookupUartSearch;
+    const QAbstractItemModel* list = lookup->model();
+    ASSERT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), QStringLiteral("DevID"));
+    EXPECT_EQ(list->headerData(1, Qt::Horizontal).toString(), QStringLiteral("DevName"));
+    ASSERT_GE(list->rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(list->index(r, 0).data().toString(), QString::number(r + 1));
+        EXPECT_EQ(list->index(r, 1).data().toString(), QStringLiteral("SIM-KAPPA-NW-%1").arg(r + 1));
+    }
+    auto* columns = qobject_cast<QTreeView*>(lookup->view());
+    ASSERT_NE(columns, nullptr);
+    const QString longest(TScanList::NameLength, QLatin1Char('W'));
+    EXPECT_GE(columns->columnWidth(1), columns->fontMetrics().horizontalAdvance(longest));
+    lookup->showPopup();
+    ASSERT_TRUE(WaitUntil([&] { return columns->isVisible(); }, 2000));
+    EXPECT_GE(columns->viewport()->width(), columns->columnWidth(0) + columns->columnWidth(1));
+    lookup->hidePopup();
 
     QTest::mouseClick(w.IoPage()->Switch(3), Qt::LeftButton);
     QTest::mouseClick(w.IoPage()->dxToggleSwitch1, Qt::LeftButton);

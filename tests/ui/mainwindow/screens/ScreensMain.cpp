@@ -1,7 +1,9 @@
 // mainwindow_screens OUTDIR SIMPATH [MODEL...]
 // For each model (all nine by default) and both languages: a window against a fresh
 // vekio-sim, a full read and one auto-refresh round, then the IO page and the
-// parameter page saved as OUTDIR/main-<model>-<io|params>-<zh|en>.png.
+// parameter page saved as OUTDIR/main-<model>-<io|params>-<zh|en>.png; and a serial
+// scan's list dropped down, OUTDIR/scan-list-<zh|en>.png (the whole screen, since the
+// list is a window of its own).
 #include "MainWindowHarness.h"
 
 #include "app/Settings.h"
@@ -9,13 +11,19 @@
 #include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
 #include "ui/DxToggleSwitch.h"
+#include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainIoPage.h"
+#include "ui/FrmMainToolbar.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFont>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <cstdio>
 
 namespace {
@@ -56,6 +64,40 @@ bool Shoot(const TModelSetup& setup, qint32 locale, const QString& outDir, const
     window.ActionUartCloseExecute();
     return ok;
 }
+bool ShootScanList(qint32 locale, const QString& outDir, const QString& simPath)
+{
+    const TModelSetup setup = SetupOf(11);
+    TSimRun sim(simPath);
+    if (!sim.Start(setup.SimArgs() + QStringList{"--id", "2", "--id", "5"})) {
+        fprintf(stderr, "%s\n", qPrintable(sim.Error()));
+        return false;
+    }
+    QTemporaryDir files;
+    ResetProgramState(setup, locale);
+    TFrmMain window(TAppPaths(files.path(), files.path()), TestHooks());
+    window.show();
+    window.Toolbar()->dxBarComboCommName->setCurrentText(sim.Link());
+    window.Toolbar()->dxBarComboBaud->setCurrentText(QStringLiteral("115200"));
+    window.ActionUartOpenExecute();
+    QToolButton* search = window.DeviceBar()->dxBarButtonUartSearch;
+    search->click();
+    const bool found = WaitUntil([&] { return window.Core().ClientDataSet1().RecordCount() == 3; }, 10000);
+    search->click(); // stop: the three modules answered
+    if (!found) {
+        fprintf(stderr, "scan: the modules were not found\n");
+        return false;
+    }
+    QComboBox* list = window.DeviceBar()->cxLookupUartSearch;
+    list->showPopup();
+    WaitUntil([&] { return list->view()->isVisible(); }, 2000);
+    QApplication::processEvents();
+    const QString lang = locale == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    const QRect area = window.frameGeometry().adjusted(0, 0, 0, -window.height() / 2);
+    const QPixmap shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    list->hidePopup();
+    window.ActionUartCloseExecute();
+    return shot.save(QStringLiteral("%1/scan-list-%2.png").arg(outDir, lang), "PNG", 0);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,5 +128,7 @@ int main(int argc, char** argv)
                 printf("model %d %s\n", s.model, locale ? "zh" : "en");
         }
     }
+    for (qint32 locale : {2052, 0})
+        failed += ShootScanList(locale, outDir, simPath) ? 0 : 1;
     return failed ? 1 : 0;
 }
