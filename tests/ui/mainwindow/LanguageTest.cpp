@@ -4,15 +4,21 @@
 
 #include "app/AppStartup.h"
 #include "app/IniFile.h"
+#include "app/LanguageFile.h"
+#include "app/Localizer.h"
 #include "app/ResourceStrings.h"
 #include "app/Settings.h"
 #include "link/ProcessValues.h"
 #include "ui/Ab120Meter.h"
+#include "ui/AbToggleSwitch.h"
 #include "ui/DxToggleSwitch.h"
+#include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainIoPage.h"
+#include "ui/FrmMainLogPane.h"
 #include "ui/FrmMainParamPage.h"
 #include "ui/FrmMainToolbar.h"
 #include "ui/LargeButton.h"
+#include "ui/RawConsole.h"
 #include "ui/VerticalGrid.h"
 
 #include <QAction>
@@ -22,6 +28,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +155,51 @@ TEST(Language, ModelDeltaTakesTheChannelTextsOfItsReportBoxes)
             EXPECT_EQ(e1, ResStr(TRes::rescxLblAIreport1));
         else
             EXPECT_EQ(e1, ResStr(TRes::rescxLblAI1report));
+    }
+}
+
+// The warnings the window and its core write to the log, and the serial search
+// button's two texts, follow the chosen language; a translator's text in Language.ini
+// wins over the built-in one.
+TEST(Language, WarningsAndTheSearchButtonFollowTheLanguage)
+{
+    struct TrCase {
+        const char* name;
+        qint32 locale;
+        const char* fileText; // resWarnPortNotOpen in the file's [2052] section, or none
+        const char* portNotOpen;
+        const char* search;
+        const char* stop;
+        const char* helpStart;
+    };
+    const TrCase cases[] = {
+        {"English", 0, nullptr, "Serial port is not open", "Search", "Stop", "Type the bytes"},
+        {"Chinese", 2052, nullptr, "串口未打开", "搜索", "停止", "请在输入框内"},
+        {"Chinese, a translator's text", 2052, "串口还没有打开", "串口还没有打开", "搜索", "停止", "请在输入框内"},
+    };
+    const QRegularExpression cjk(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (const TrCase& c : cases) {
+        TWindowFixture f;
+        TrLanguageFileData file = LanguageFile::Parse(DefaultLanguageFile());
+        ASSERT_EQ(file.Languages.size(), 1);
+        if (c.fileText)
+            file.Languages[0].Translations[QStringLiteral("resWarnPortNotOpen")] = QString::fromUtf8(c.fileText);
+        QFile ini(f.Paths().LanguageIniPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(LanguageFile::Serialize(file));
+        ini.close();
+
+        TFrmMain& w = f.Make(SetupOf(11), c.locale);
+        QTest::mouseClick(w.ParamPage()->cxButtonRestart, Qt::LeftButton); // the port is closed
+        QTest::mouseClick(w.IoPage()->Switch(1), Qt::LeftButton);
+        QTest::mouseClick(w.LogPane()->RawConsole->cxButton1, Qt::LeftButton); // help
+        const QString log = f.LogText();
+        EXPECT_EQ(log.count(QString::fromUtf8(c.portNotOpen)), 2) << c.name << ": " << qPrintable(log);
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.helpStart))) << c.name << ": " << qPrintable(log);
+        if (c.locale == 0)
+            EXPECT_FALSE(log.contains(cjk)) << qPrintable(log);
+        EXPECT_EQ(w.DeviceBar()->dxBarButtonUartSearch->text(), QString::fromUtf8(c.search)) << c.name;
+        EXPECT_EQ(w.findChild<QAction*>("ActionUartStop")->text(), QString::fromUtf8(c.stop)) << c.name;
     }
 }
 
