@@ -331,7 +331,16 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 void TFrmMain::SelectLanguage(int index)
 {
     FLanguages.SelectLanguage(index);
-    FToolbar->BuildLanguageMenu(FLanguages.Menu());
+    FToolbar->MarkCurrentLanguage(index);
+    // A menu item's click gets here while that item is still emitting its signal: the
+    // menu, which deletes its items when rebuilt, is rebuilt once that has returned.
+    if (!FLanguageMenuQueued) {
+        FLanguageMenuQueued = true;
+        QTimer::singleShot(0, FToolbar, [this] {
+            FLanguageMenuQueued = false;
+            FToolbar->BuildLanguageMenu(FLanguages.Menu());
+        });
+    }
     FToolbar->dxBarLargeButtonLang->setToolTip(FLanguages.LanguageHint());
 }
 

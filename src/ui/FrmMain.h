@@ -153,6 +153,7 @@ private:
     qint32 FInstanceCount = 0;
     bool FFormShown = false;
     bool FRestartRequested = false;
+    bool FLanguageMenuQueued = false;
     bool FTerminateRequested = false;
 
     TFrmMainToolbar* FToolbar = nullptr;

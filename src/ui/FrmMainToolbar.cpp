@@ -128,6 +128,17 @@ void TFrmMainToolbar::RefillPortNames()
     dxBarComboCommName->blockSignals(false);
 }
 
+void TFrmMainToolbar::MarkCurrentLanguage(int tag)
+{
+    for (QAction* a : dxBarPopupMenuLang->actions()) {
+        const bool current = a->data().toInt() == tag;
+        a->setChecked(current);
+        QFont f = dxBarPopupMenuLang->font();
+        f.setBold(current);
+        a->setFont(f);
+    }
+}
+
 void TFrmMainToolbar::BuildLanguageMenu(const QList<TrLanguageMenuItem>& items)
 {
     dxBarPopupMenuLang->clear();

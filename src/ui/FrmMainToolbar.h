@@ -51,6 +51,9 @@ public:
     // Fills the language menu from the switcher's menu model: one radio item per
     // entry, the current one bold, with its flag.
     void BuildLanguageMenu(const QList<TrLanguageMenuItem>& items);
+    // Marks the item of `tag` as the current language (checked, bold) in the menu as it
+    // stands, without rebuilding it.
+    void MarkCurrentLanguage(int tag);
     // The serial switch carries `action`.
     void SetUartSwitchAction(QAction* action);
     // Refills the port list, keeping the chosen text.

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -156,6 +157,31 @@ TEST(Language, ModelDeltaTakesTheChannelTextsOfItsReportBoxes)
         else
             EXPECT_EQ(e1, ResStr(TRes::rescxLblAI1report));
     }
+}
+
+// A language chosen from the menu: the item clicked outlives its own click (the menu is
+// rebuilt only once the click's handler has returned), and the rebuilt menu marks it.
+TEST(Language, TheMenuIsRebuiltAfterTheClickOnItsItemHasReturned)
+{
+    TWindowFixture f;
+    TFrmMain& w = f.Make(SetupOf(11), 2052);
+    ASSERT_TRUE(WaitUntil([&] { return MenuItem(w, -1) != nullptr; }, 2000));
+    QPointer<QAction> english = MenuItem(w, -1);
+    bool aliveAfterHandler = false;
+    // Connected after the menu's own handler: runs once that has returned.
+    QObject::connect(english, &QAction::triggered, [&] { aliveAfterHandler = !english.isNull(); });
+    english->trigger();
+    EXPECT_TRUE(aliveAfterHandler);
+    ASSERT_FALSE(english.isNull());
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_TRUE(english->font().bold());
+    ExpectEnglish(w);
+
+    ASSERT_TRUE(WaitUntil([&] { return english.isNull(); }, 2000)) << "the menu was not rebuilt";
+    ASSERT_NE(MenuItem(w, -1), nullptr);
+    EXPECT_TRUE(MenuItem(w, -1)->isChecked());
+    EXPECT_TRUE(MenuItem(w, -1)->font().bold());
+    EXPECT_FALSE(MenuItem(w, 0)->font().bold());
 }
 
 // The warnings the window and its core write to the log, and the serial search
