@@ -122,10 +122,10 @@ void TFrmSelect::FillSensorList(QComboBox* list, const QString& suffix)
 void TFrmSelect::showEvent(QShowEvent* event)
 {
     FormShow();
-    if (!parentWidget()) {
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
-    }
+    // Centred on the screen, not over the main window: at the first start that window
+    // is not in its place yet.
+    if (QScreen* s = parentWidget() ? parentWidget()->screen() : screen())
+        move(s->availableGeometry().center() - frameGeometry().center() + pos());
     QDialog::showEvent(event);
 }
 

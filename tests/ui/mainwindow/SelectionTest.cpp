@@ -10,8 +10,11 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -148,6 +151,37 @@ TEST(Selection, CloseEndsTheProgramWithoutALayout)
     EXPECT_EQ(G().GSelectType, 0);
     EXPECT_EQ(w.windowTitle(), "Vek-IO");
     EXPECT_EQ(w.Core().Map().Model(), 0);
+}
+
+// At the first start the dialog stands in the middle of the screen, wherever the main
+// window (not yet centred itself) happens to be.
+TEST(Selection, TheDialogIsCentredOnTheScreen)
+{
+    std::optional<QPoint> dialogCentre;
+    QPoint windowCentre;
+    QRect screen;
+    TFrmMain::THooks hooks = TestHooks();
+    TFrmMain* window = nullptr;
+    hooks.RunSelect = [&](TFrmSelect& d) {
+        d.show();
+        dialogCentre = d.frameGeometry().center();
+        windowCentre = window->frameGeometry().center();
+        screen = d.screen()->availableGeometry();
+        d.hide();
+        return 11;
+    };
+    QTemporaryDir files;
+    ResetProgramState(SetupOf(0), 2052);
+    TFrmMain w(TAppPaths(files.path(), files.path()), hooks);
+    window = &w;
+    w.move(0, 0); // wherever it starts
+    w.show();
+    ASSERT_TRUE(dialogCentre.has_value());
+    ASSERT_NE(windowCentre, screen.center()) << "the window must not be centred yet for this check";
+    EXPECT_LE((*dialogCentre - screen.center()).manhattanLength(), 2)
+        << dialogCentre->x() << "," << dialogCentre->y() << " on a screen centred at " << screen.center().x() << ","
+        << screen.center().y();
+    EXPECT_EQ(G().GSelectType, 11);
 }
 
 } // namespace
