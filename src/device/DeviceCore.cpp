@@ -544,6 +544,9 @@ void TDeviceCore::tmrRefreshTimer()
 
 void TDeviceCore::SendRawFrame(const QString& text, bool addCrc)
 {
+    // A hand-typed frame's reply would be taken for a scan reply.
+    if (RefusedWhileScanning())
+        return;
     TProcessValues& g = G();
     g.GAddCrc = addCrc;
     QString hex = text;

@@ -34,8 +34,8 @@ TEST(ScanTest, ListsExactlyTheAddressesThatAnswer)
 }
 
 // At 115200 baud a scan steps every 100 ms. Clicks on an output, the auto-refresh
-// switch, a refresh tick, "读取参数" and a module command during the scan are each
-// refused with one warning; the line stays in scan mode, the remaining requests go
+// switch, a refresh tick, "读取参数", a module command and a raw frame during the scan
+// are each refused with one warning; the line stays in scan mode, the remaining requests go
 // out once each at the scan's pace (none waits for a reply, none times out) and the
 // module behind them is still found.
 TEST(ScanTest, CommandsDuringAScanAreRefusedAndTheScanKeepsItsPace)
@@ -60,13 +60,15 @@ TEST(ScanTest, CommandsDuringAScanAreRefusedAndTheScanKeepsItsPace)
         [&] { h.Core->tmrRefreshTimer(); },
         [&] { h.Core->dxBarLargeButtonQueryClick(); },
         [&] { h.Core->cxButtonRestartClick(); },
+        [&] { h.Core->SendRawFrame(QStringLiteral("01 03 00 00 00 01"), true); },
     };
     for (const auto& action : refused) {
         action();
         EXPECT_EQ(G().GSerialMode, smSearch);
     }
     const QString busy = QStringLiteral("正在搜索设备，请先停止搜索");
-    EXPECT_EQ(h.Pane.Texts().filter(busy).size(), 5) << h.Pane.Texts().join(u'|').toStdString();
+    EXPECT_EQ(h.Pane.Texts().filter(busy).size(), 6) << h.Pane.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(h.Pane.Texts().filter(QStringLiteral("01 03 00 00 00 01")).isEmpty()); // nothing sent
     EXPECT_FALSE(h.Core->AutoRefresh());
     EXPECT_FALSE(h.View.autoRefresh.isEmpty() || h.View.autoRefresh.last());
     EXPECT_FALSE(h.Core->Io().SwitchState(3).on);
@@ -89,7 +91,7 @@ TEST(ScanTest, CommandsDuringAScanAreRefusedAndTheScanKeepsItsPace)
     h.Core->AbToggleSwitch1MouseDown(3);
     EXPECT_EQ(G().GSerialMode, smNormal);
     EXPECT_TRUE(h.Core->Io().SwitchState(3).on);
-    EXPECT_EQ(h.Pane.Texts().filter(busy).size(), 5);
+    EXPECT_EQ(h.Pane.Texts().filter(busy).size(), 6);
 }
 
 TEST(ScanTest, StopEndsTheScanAndAClosedPortRefusesIt)
