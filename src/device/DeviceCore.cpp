@@ -143,6 +143,7 @@ void TDeviceCore::ActionUseTcpExecute()
     G().GUseUart = false;
     FView.ConnectionModeChanged(false);
     FView.SetDeviceCount(QStringLiteral("0"));
+    EndScan();
     FQueue.Clear();
     StopAutoRefresh();
     if (FComm.OpenStatus()) {
@@ -180,6 +181,7 @@ void TDeviceCore::ActionUartCloseExecute()
 {
     FComm.Close();
     FView.SetSerialPortOpen(false);
+    EndScan();
     FQueue.Clear();
 }
 
@@ -410,6 +412,16 @@ bool TDeviceCore::RefusedWhileScanning()
         return false;
     WarnLog(CoreText(TCoreText::ScanRunning));
     return true;
+}
+
+void TDeviceCore::EndScan()
+{
+    // The scan's requests are about to be dropped: it ends as if stopped, so that the
+    // search button does not go on offering "停止" for a scan that no longer runs.
+    if (!Scanning())
+        return;
+    G().GSerialMode = smNormal;
+    FView.SetSearchAction(false);
 }
 
 void TDeviceCore::ActionUartStopExecute()

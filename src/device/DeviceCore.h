@@ -139,6 +139,8 @@ private:
     // Warns and returns true while a scan runs: other traffic would take the line out
     // of scan mode and leave the remaining scan requests waiting for replies.
     bool RefusedWhileScanning();
+    // A scan whose requests are dropped by a port close or a mode change ends.
+    void EndScan();
     void SetDevId(int id, bool warnOutOfRange);
 
     IMainView& FView;

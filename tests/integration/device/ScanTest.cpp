@@ -110,6 +110,21 @@ TEST(ScanTest, StopEndsTheScanAndAClosedPortRefusesIt)
     EXPECT_TRUE(h.Core->Queue().IsEmpty());
     EXPECT_EQ(G().GSerialMode, smNormal);
     EXPECT_FALSE(h.View.searchActions.last());
+
+    // Closing the port or going to network mode mid-scan ends it the same way.
+    const std::function<void()> ends[] = {
+        [&] { h.Core->ActionUartCloseExecute(); },
+        [&] { h.Core->ActionUseTcpExecute(); },
+    };
+    for (const auto& end : ends) {
+        ASSERT_TRUE(h.UseSerial(sim.Link()));
+        h.Core->ActionUartSearchExecute();
+        ASSERT_TRUE(h.View.searchActions.last());
+        end();
+        EXPECT_TRUE(h.Core->Queue().IsEmpty());
+        EXPECT_EQ(G().GSerialMode, smNormal);
+        EXPECT_FALSE(h.View.searchActions.last());
+    }
 }
 
 } // namespace
