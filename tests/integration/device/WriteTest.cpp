@@ -77,7 +77,7 @@ TEST_P(WriteTest, RejectedEditSendsNothing)
     for (int i = 0; i < 4; ++i)
         serial->SetValue(i, QStringList{"19200", "NONE", "9", "1"}[i]);
     EXPECT_EQ(h.Core->cxVerticalGridParamsEditValueChanged(serial, 2), TEditResult::Refused);
-    TGridRow* wan = h.Core->Grid().Row(QStringLiteral("wan-ip"));
+    TGridRow* wan = h.Core->Grid().Row(QStringLiteral("cxMultiEditorRowWanG"));
     wan->SetValue(0, QString());
     EXPECT_EQ(h.Core->cxVerticalGridParamsEditValueChanged(wan, 0), TEditResult::Empty);
     EXPECT_TRUE(h.Core->Queue().IsEmpty());
