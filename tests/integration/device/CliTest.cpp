@@ -246,7 +246,7 @@ TEST(CliTest, UnreadInputsAreUnknown)
 TEST(CliTest, ControlCharactersFromTheModuleAreEscapedInTables)
 {
     TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, false)) << sim.Error().toStdString();
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, true)) << sim.Error().toStdString();
     const QString name = QString::fromUtf8("A\x1b[2J\x07"
                                            "B\nC\rD");
     ASSERT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "devname", name})).status, 0);
@@ -260,6 +260,12 @@ TEST(CliTest, ControlCharactersFromTheModuleAreEscapedInTables)
     // JSON carries the text itself, escaped by JSON.
     const CliRun json = Cli(Tcp(sim, {"--model", "11", "--json", "read"}));
     EXPECT_EQ(RowValues(Rows(json), "cxMultiEditorRowDevname"), QStringList{name});
+
+    // The address scan lists the same name (253 steps of 100 ms).
+    const CliRun scan = Cli({"--serial", sim.Link(), "--baud", "115200", "--model", "11", "scan"});
+    ASSERT_EQ(scan.status, 0) << scan.err.toStdString();
+    EXPECT_FALSE(scan.out.contains('\x1b'));
+    EXPECT_TRUE(scan.out.contains("1   A\\e[2J\\x07B\\nC\\rD\n1 device(s)\n")) << scan.out.toStdString();
 }
 
 TEST(CliTest, UnansweredRequestsGiveStatusFour)
