@@ -113,6 +113,11 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
     }
     if (p.isSet(serial)) {
         o.serialPort = p.value(serial);
+        // An empty name would make the run a TCP one.
+        if (o.serialPort.trimmed().isEmpty()) {
+            error = QStringLiteral("--serial needs a port name");
+            return std::nullopt;
+        }
         if (p.isSet(baud)) {
             const auto b = Int(p.value(baud));
             if (!b || *b <= 0) {

@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "CliView.h"
 #include "device/DeviceCore.h"
+#include "util/TerminalText.h"
 
 #include <QJsonArray>
 
@@ -46,9 +47,14 @@ int DoOf(int model)
     return ModelCatalog::Find(model) ? ModelCatalog::Find(model)->doCount : 0;
 }
 
-QString OnOff(bool on)
+// A state never read is unknown, not off.
+QString OnOff(bool on, bool known)
 {
-    return on ? QStringLiteral("on") : QStringLiteral("off");
+    return !known ? QStringLiteral("?") : on ? QStringLiteral("on") : QStringLiteral("off");
+}
+QJsonValue OnOffJson(bool on, bool known)
+{
+    return known ? QJsonValue(on) : QJsonValue(QJsonValue::Null);
 }
 
 // Rows the full read fills: shown and bound.
@@ -108,9 +114,9 @@ QJsonObject IoJson(TDeviceCore& core, int model)
 {
     QJsonArray di, dout, analog;
     for (int n = 1; n <= DiOf(model); ++n)
-        di.append(core.Io().Led(n));
+        di.append(OnOffJson(core.Io().Led(n), core.Io().LedKnown(n)));
     for (int n = 1; n <= DoOf(model); ++n)
-        dout.append(core.Io().SwitchState(n).on);
+        dout.append(OnOffJson(core.Io().SwitchState(n).on, core.Io().SwitchState(n).known));
     for (const TInstrument& i : kInstruments) {
         const TIoPanelState::Gauge g = GaugeOf(core, i);
         if (!Shown(core, i, g))
@@ -130,9 +136,9 @@ QString IoTable(TDeviceCore& core, int model)
     QList<QStringList> lines;
     QStringList di{QStringLiteral("DI")}, dout{QStringLiteral("DO")};
     for (int n = 1; n <= DiOf(model); ++n)
-        di << QStringLiteral("%1:%2").arg(n).arg(OnOff(core.Io().Led(n)));
+        di << QStringLiteral("%1:%2").arg(n).arg(OnOff(core.Io().Led(n), core.Io().LedKnown(n)));
     for (int n = 1; n <= DoOf(model); ++n)
-        dout << QStringLiteral("%1:%2").arg(n).arg(OnOff(core.Io().SwitchState(n).on));
+        dout << QStringLiteral("%1:%2").arg(n).arg(OnOff(core.Io().SwitchState(n).on, core.Io().SwitchState(n).known));
     QString out;
     if (di.size() > 1)
         out += QStringLiteral("  ") + di.join(QLatin1Char(' ')) + QLatin1Char('\n');
@@ -179,13 +185,13 @@ QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
     QString out = QStringLiteral("%1, device %2\n\nParameters\n").arg(ModelName(o.model)).arg(o.id);
     QList<QStringList> lines;
     ForReadRows(core, [&lines](const TGridRow& row) {
-        lines.append({row.Alias(), row.Caption(0), row.Values().join(QStringLiteral("  "))});
+        lines.append({row.Alias(), row.Caption(0), TerminalSafeText(row.Values().join(QStringLiteral("  ")))});
     });
     out += Table(lines);
     out += QStringLiteral("\nModule\n");
     lines.clear();
     for (auto it = view.Labels().begin(); it != view.Labels().end(); ++it)
-        lines.append({it.key(), it.value()});
+        lines.append({it.key(), TerminalSafeText(it.value())});
     out += Table(lines);
     out += QStringLiteral("\nIO\n") + IoTable(core, o.model);
     if (!view.Registers().isEmpty()) {
@@ -215,7 +221,7 @@ QString ScanTable(TDeviceCore& core)
 {
     QList<QStringList> lines{{QStringLiteral("ID"), QStringLiteral("NAME")}};
     for (const TScanList::Record& r : core.ClientDataSet1().Records())
-        lines.append({QString::number(r.DevID), r.DevName});
+        lines.append({QString::number(r.DevID), TerminalSafeText(r.DevName)});
     return Table(lines, QString()) + QStringLiteral("%1 device(s)\n").arg(core.ClientDataSet1().RecordCount());
 }
 

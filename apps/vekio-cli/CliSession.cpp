@@ -4,6 +4,7 @@
 #include "device/DeviceCore.h"
 #include "link/ProcessValues.h"
 #include "util/HexText.h"
+#include "util/TerminalText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,8 +51,10 @@ TCliSession::~TCliSession() = default;
 
 void TCliSession::LogLine(const TMemoryLogPane::Line& l)
 {
+    // A log line may carry bytes of the module (an ASCII view of a frame).
+    const QString text = TerminalSafeText(l.text);
     if (!FColour) {
-        Err(l.text + QLatin1Char('\n'));
+        Err(text + QLatin1Char('\n'));
         return;
     }
     const char* colour = "";
@@ -61,7 +64,7 @@ void TCliSession::LogLine(const TMemoryLogPane::Line& l)
     case TLogColour::Red: colour = "\033[31m"; break;
     case TLogColour::WindowText: break;
     }
-    Err(QString::fromLatin1(colour) + (l.bold ? QStringLiteral("\033[1m") : QString()) + l.text +
+    Err(QString::fromLatin1(colour) + (l.bold ? QStringLiteral("\033[1m") : QString()) + text +
         QStringLiteral("\033[0m\n"));
 }
 
@@ -201,9 +204,17 @@ int TCliSession::RunSet()
         return Fail(ExitUsage, QStringLiteral("row %1 takes %2 value(s)").arg(row->Name()).arg(row->EditorCount()));
     for (int i = 0; i < values.size(); ++i)
         row->SetValue(i, values[i]);
-    FCore->cxVerticalGridParamsEditValueChanged(row, 0);
-    if (FCore->Queue().IsEmpty() && !FWarnings.isEmpty())
-        return Fail(ExitUsage, FWarnings.last());
+    switch (FCore->cxVerticalGridParamsEditValueChanged(row, 0)) {
+    case TEditResult::Sent: break;
+    case TEditResult::NotConnected:
+        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+    case TEditResult::Refused:
+        return Fail(ExitUsage, FWarnings.isEmpty() ? QStringLiteral("value refused") : FWarnings.last());
+    case TEditResult::Empty:
+        return Fail(ExitUsage, QStringLiteral("%1: empty value, nothing written").arg(row->Name()));
+    case TEditResult::NoBinding:
+    case TEditResult::NotWritten: return Fail(ExitUsage, QStringLiteral("%1 is never written").arg(row->Name()));
+    }
     WaitIdle();
     const int status = Outcome();
     Print(QJsonObject{{"row", row->Name()},
@@ -271,7 +282,8 @@ int TCliSession::RunDo()
     WaitIdle();
     const int status = Outcome();
     const bool shown = FCore->Io().SwitchState(n).on;
-    Print(QJsonObject{{"output", n}, {"state", shown ? "on" : "off"}, {"acknowledged", status == ExitOk}},
+    const QJsonValue told = FCore->Io().SwitchState(n).known ? QJsonValue(shown ? "on" : "off") : QJsonValue();
+    Print(QJsonObject{{"output", n}, {"state", told}, {"acknowledged", status == ExitOk}},
           status == ExitOk ? QStringLiteral("DO-%1 %2\n").arg(n).arg(shown ? "on" : "off") : QString());
     return status;
 }

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     QString error;
     if (!runner.Start(&error)) {
         PrintLine(stderr, QStringLiteral("vekio-sim: %1").arg(error));
-        return 1;
+        // A link that is another program's is a usage error, like a bad option.
+        return runner.LinkBusy() ? 2 : 1;
     }
     QObject::connect(&watcher, &TSignalWatcher::Stop, &app, [&](int) { app.quit(); });
     for (const QString& line : runner.Banner())

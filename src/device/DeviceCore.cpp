@@ -283,22 +283,26 @@ void TDeviceCore::EnqueueAndTick(std::unique_ptr<TDataBind> request)
     FQueue.SendNext();
 }
 
-void TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor)
+TEditResult TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor)
 {
     if (!CheckConnection())
-        return;
+        return TEditResult::NotConnected;
     const TDataBind* binding = row ? row->EditorBinding(editor) : nullptr;
     if (!binding)
-        return;
-    const ValueCodec::TEncoded e = ValueCodec::EncodeRow(binding->DataType, binding->Len, row->Values(), editor);
+        return TEditResult::NoBinding;
+    std::optional<ValueCodec::TNumberRange> range;
+    if (const TNumberRangeDef* r = GridCatalog::NumberRange(row->Name()))
+        range = ValueCodec::TNumberRange{r->lo, r->hi, r->address ? ValueCodec::AddressRangeText() : ValueCodec::BadInputText()};
+    const ValueCodec::TEncoded e = ValueCodec::EncodeRow(binding->DataType, binding->Len, row->Values(), editor, range);
     switch (e.kind) {
-    case ValueCodec::TEncoded::Rejected: WarnLog(e.message); return;
-    case ValueCodec::TEncoded::Empty: return;
-    case ValueCodec::TEncoded::NotWritten: FQueue.SendNext(); return;
+    case ValueCodec::TEncoded::Rejected: WarnLog(e.message); return TEditResult::Refused;
+    case ValueCodec::TEncoded::Empty: return TEditResult::Empty;
+    case ValueCodec::TEncoded::NotWritten: FQueue.SendNext(); return TEditResult::NotWritten;
     case ValueCodec::TEncoded::Data:
         EnqueueAndTick(RequestBuilder::WriteRegisters(*binding, G().GDevId, e.bytes));
-        return;
+        return TEditResult::Sent;
     }
+    return TEditResult::NotWritten;
 }
 
 // ---- Module commands -----------------------------------------------------------------

@@ -18,6 +18,16 @@
 #include <memory>
 #include <optional>
 
+// What became of a grid edit: only Sent puts a write on the queue.
+enum class TEditResult {
+    Sent,
+    NotConnected, // the connection check failed (it warned)
+    NoBinding,    // the editor belongs to no bound row
+    Refused,      // the value was refused with a warning
+    Empty,        // an empty editor of a row that writes nothing then
+    NotWritten,   // the row's type is never written
+};
+
 // The non-widget half of the main window: it owns the serial channel MyComm, the TCP
 // channel ClientSocket1, the window's own log view FLogCtrl, the register map, the
 // request queue with its timer TimerSend, the dispatcher, the IO panel state and the
@@ -54,7 +64,7 @@ public:
     void TCPQueryData();
     void QueryData(int vDevId);
     // The grid's edit event: `row` already holds the committed value of `editor`.
-    void cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor);
+    TEditResult cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor);
 
     // Module commands.
     void cxButtonRestartClick();

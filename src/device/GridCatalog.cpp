@@ -144,6 +144,21 @@ const TGridRowDef* FindRow(const QString& nameOrAlias)
     return nullptr;
 }
 
+const TNumberRangeDef* NumberRange(const QString& rowName)
+{
+    // The ranges the captions state; a port 0 or an address 0 would be taken by the
+    // module and leave it unreachable.
+    static const TNumberRangeDef kRanges[] = {
+        {"cxMultiEditorRowmodbusaddr", 1, 253, true},           {"cxMultiEditorRowtcpcPort", 1, 65535, false},
+        {"cxMultiEditorRowtcpMonitor", 1, 65535, false},        {"cxMultiEditorRowSocketALocalport", 1, 65535, false},
+        {"cxMultiEditorRowSocketARemoteport", 1, 65535, false}, {"cxMultiEditorRowloraSPD", 1, 10, false},
+    };
+    for (const TNumberRangeDef& r : kRanges)
+        if (rowName == QLatin1String(r.row))
+            return &r;
+    return nullptr;
+}
+
 QStringList EditorItems(TEditorKind kind)
 {
     switch (kind) {

@@ -32,10 +32,20 @@ struct TGridRowDef {
     bool hiddenAtDesign = false; // not shown by any layout (rows without a register)
 };
 
+// A number row whose caption narrows its register's 0..65535 ("主从机地址(1-253)").
+struct TNumberRangeDef {
+    const char* row;
+    int lo;
+    int hi;
+    bool address; // a Modbus device address: refused with the address range text
+};
+
 namespace GridCatalog {
 const QList<TGridCategoryDef>& Categories();
 const QList<TGridRowDef>& Rows();
 const TGridRowDef* FindRow(const QString& nameOrAlias);
+// The narrower range of a number row, nullptr when it takes the whole register.
+const TNumberRangeDef* NumberRange(const QString& rowName);
 // The fixed items a kind offers in the grid (empty for free editors).
 QStringList EditorItems(TEditorKind kind);
 } // namespace GridCatalog

@@ -69,8 +69,10 @@ void TIoPanelState::ShowPanelDI(const TDataBind& binding, const QByteArray& data
         return;
     // Only eight LEDs exist; the 16-input count of the SIGMA models never reaches here.
     const int n = qMin(DiCount(FModel), 8);
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
         FLeds[i - 1] = quint8(data[0]) & (1 << (i - 1));
+        FLedKnown[i - 1] = true;
+    }
     Notify(pLeds);
 }
 
@@ -84,8 +86,10 @@ void TIoPanelState::ShowPanelDO(const TDataBind& binding, const QByteArray& data
         const int byte = i <= 8 ? 0 : 1;
         // A switch whose own write is being sent keeps its state; a reply too short
         // for switches 9..16 leaves them as they are.
-        if (s.enabled && byte < data.size())
+        if (s.enabled && byte < data.size()) {
             s.on = quint8(data[byte]) & (1 << ((i - 1) % 8));
+            s.known = true;
+        }
         s.enabled = true;
     }
     Notify(pSwitches);
@@ -150,16 +154,23 @@ bool TIoPanelState::Led(int n) const
     return n >= 1 && n <= 8 && FLeds[n - 1];
 }
 
+bool TIoPanelState::LedKnown(int n) const
+{
+    return n >= 1 && n <= 8 && FLedKnown[n - 1];
+}
+
 TIoPanelState::Switch TIoPanelState::SwitchState(int n) const
 {
     return n >= 1 && n <= 16 ? FSwitches[n - 1] : Switch{};
 }
 
-void TIoPanelState::SetSwitch(int n, bool on)
+void TIoPanelState::SetSwitch(int n, bool on, bool confirmed)
 {
     if (n < 1 || n > 16)
         return;
     FSwitches[n - 1].on = on;
+    if (confirmed)
+        FSwitches[n - 1].known = true;
     Notify(pSwitches);
 }
 

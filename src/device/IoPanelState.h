@@ -16,6 +16,7 @@ public:
     struct Switch {
         bool on = false;
         bool enabled = true;
+        bool known = false; // the module told its state (a read, or an acknowledged write)
     };
     struct Gauge {
         int raw = -1; // last raw register value; -1 before the first
@@ -41,9 +42,12 @@ public:
 
     // LED n / switch n / meter n / thermometer n, numbered from 1; thermometer 1 is
     // AbThermometer4 (temperature 1), thermometer 2 is AbThermometer3.
+    // An LED shows off until its input was read; LedKnown says whether it was.
     bool Led(int n) const;
+    bool LedKnown(int n) const;
     Switch SwitchState(int n) const;
-    void SetSwitch(int n, bool on);
+    // The shown state of switch n; what the module said is kept apart (`confirmed`).
+    void SetSwitch(int n, bool on, bool confirmed = false);
     void SetSwitchEnabled(int n, bool enabled);
     Gauge Meter(int n) const;
     Gauge Thermometer(int n) const;
@@ -60,6 +64,7 @@ private:
 
     int FModel = 0;
     std::array<bool, 8> FLeds{};
+    std::array<bool, 8> FLedKnown{};
     std::array<Switch, 16> FSwitches{};
     std::array<Gauge, 8> FMeters{};
     std::array<Gauge, 2> FThermometers{};

@@ -113,7 +113,7 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
         std::unique_ptr<TDataBind> done = FQueue.TakeHead();
         const QByteArray& f = done->ToSendBuf;
         if (B(f, 1) == 5)
-            FIo.SetSwitch(B(f, 3) + 1, B(f, 4) != 0);
+            FIo.SetSwitch(B(f, 3) + 1, B(f, 4) != 0, true);
         if (done->DataType == TTCPPort && f.size() >= 9) {
             g.GNetPort = quint16(Word(f, 7));
             FView.SetTcpPortBox(g.GNetPort);

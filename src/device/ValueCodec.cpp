@@ -89,6 +89,10 @@ QString BadFormatText()
 {
     return CoreText(TCoreText::BadFormat);
 }
+QString AddressRangeText()
+{
+    return CoreText(TCoreText::NumberOutOfRange);
+}
 
 std::optional<QString> Utf8Text(const QByteArray& bytes)
 {
@@ -172,23 +176,25 @@ int StopBitsOf(quint8 lc)
     return (lc & 0x04) ? 2 : 1;
 }
 
-quint8 LineControlByte(const QString& parity, const QString& dataBits, const QString& stopBits)
+std::optional<quint8> LineControlByte(const QString& parity, const QString& dataBits, const QString& stopBits)
 {
-    quint8 lc = 0;
-    if (parity == QLatin1String("ODD"))
-        lc |= 0x08;
-    else if (parity == QLatin1String("EVEN"))
-        lc |= 0x18;
-    else if (parity == QLatin1String("MARK"))
-        lc |= 0x28;
-    else if (parity == QLatin1String("SPACE"))
-        lc |= 0x38;
+    // Only settings the line-control byte can say are written: anything else would be
+    // sent as some other setting than the one asked for.
+    static const char* const kParities[] = {"NONE", "ODD", "EVEN", "MARK", "SPACE"};
+    static const quint8 kParityBits[] = {0x00, 0x08, 0x18, 0x28, 0x38};
+    const QString p = parity.trimmed().toUpper();
+    std::optional<quint8> lc;
+    for (int i = 0; i < 5; ++i)
+        if (p == QLatin1String(kParities[i]))
+            lc = kParityBits[i];
+    const auto bits = Number(dataBits, 5, 8);
+    const auto stop = Number(stopBits, 1, 2);
+    if (!lc || !bits || !stop)
+        return std::nullopt;
     // 5 data bits are 00; the reading above maps 01 to 6, so 6 is written as 01.
-    const int bits = dataBits.trimmed().toInt();
-    if (bits >= 6 && bits <= 8)
-        lc |= quint8(bits - 5);
-    if (stopBits.trimmed() == QLatin1String("2"))
-        lc |= 0x04;
+    *lc |= quint8(*bits - 5);
+    if (*stop == 2)
+        *lc |= 0x04;
     return lc;
 }
 
@@ -240,7 +246,8 @@ bool DecodeRow(TDtaType type, const QByteArray& d, QStringList& v)
     }
 }
 
-TEncoded EncodeRow(TDtaType type, quint16 len, const QStringList& values, int edited)
+TEncoded EncodeRow(TDtaType type, quint16 len, const QStringList& values, int edited,
+                   const std::optional<TNumberRange>& range)
 {
     const QString text = edited >= 0 && edited < values.size() ? values[edited] : QString();
     auto editor = [&values](int i) { return i < values.size() ? values[i] : QString(); };
@@ -251,6 +258,8 @@ TEncoded EncodeRow(TDtaType type, quint16 len, const QStringList& values, int ed
         const auto v = Number(text, 0, 65535);
         if (!v)
             return Reject(BadInputText());
+        if (range && (*v < range->lo || *v > range->hi))
+            return Reject(range->message);
         return Bytes(Word16(*v), len);
     }
     case Tip: {
@@ -281,14 +290,15 @@ TEncoded EncodeRow(TDtaType type, quint16 len, const QStringList& values, int ed
     case TRFC2217: {
         if (text.trimmed().isEmpty())
             return EmptyEdit();
-        const auto baud = Number(editor(0), 0, 0xFFFFFF);
-        if (!baud)
+        const auto baud = Number(editor(0), 1, 0xFFFFFF);
+        const auto lc = LineControlByte(editor(1), editor(2), editor(3));
+        if (!baud || !lc)
             return Reject(BadInputText());
         QByteArray bytes;
         bytes.append(char((*baud >> 16) & 0xFF));
         bytes.append(char((*baud >> 8) & 0xFF));
         bytes.append(char(*baud & 0xFF));
-        bytes.append(char(LineControlByte(editor(1), editor(2), editor(3))));
+        bytes.append(char(*lc));
         return Bytes(bytes, len);
     }
     case TCalibration: {

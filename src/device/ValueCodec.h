@@ -18,8 +18,9 @@ constexpr int LocaleChinese = 2052;
 constexpr int LocaleNone = 0;
 
 // The rejection texts of grid edits.
-QString BadInputText();  // "输入的字符不合理！"
-QString BadFormatText(); // "数据格式错误，请重新输入！"
+QString BadInputText();     // "输入的字符不合理！"
+QString BadFormatText();    // "数据格式错误，请重新输入！"
+QString AddressRangeText(); // "输入的数字超出了范围（1-253）！"
 
 // UTF-8 text of register bytes: the zero bytes that pad a text end it; nothing when
 // the bytes before them are not valid UTF-8.
@@ -41,8 +42,9 @@ QString MacDigits(const QByteArray& data);
 // shows nothing in a row or the data is too short for it.
 bool DecodeRow(TDtaType type, const QByteArray& data, QStringList& values);
 
-// Line-control byte of the RS485 rows and its reading.
-quint8 LineControlByte(const QString& parity, const QString& dataBits, const QString& stopBits);
+// Line-control byte of the RS485 rows and its reading. Parity NONE, ODD, EVEN, MARK
+// or SPACE in any case, data bits 5..8, stop bits 1 or 2; nothing for anything else.
+std::optional<quint8> LineControlByte(const QString& parity, const QString& dataBits, const QString& stopBits);
 QString ParityText(quint8 lineControl);
 int DataBitsOf(quint8 lineControl);
 int StopBitsOf(quint8 lineControl);
@@ -59,9 +61,19 @@ struct TEncoded {
     QByteArray bytes;
     QString message;
 };
+// A number row's own range, narrower than the register's 0..65535, and the text
+// that refuses a number outside it.
+struct TNumberRange {
+    qint64 lo;
+    qint64 hi;
+    QString message;
+};
+
 // Encodes the editors of a row bound with `type` and `len` registers after the
-// editor `edited` changed. Data is always exactly 2 x len bytes.
-TEncoded EncodeRow(TDtaType type, quint16 len, const QStringList& values, int edited);
+// editor `edited` changed. Data is always exactly 2 x len bytes. `range` narrows a
+// Tdata or TTCPPort row.
+TEncoded EncodeRow(TDtaType type, quint16 len, const QStringList& values, int edited,
+                   const std::optional<TNumberRange>& range = std::nullopt);
 
 // The eight bytes of the time setting: year (two digits), month, day, hour, minute,
 // second in BCD, 0, weekday 1 (Monday) .. 7 (Sunday).

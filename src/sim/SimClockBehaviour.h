@@ -16,9 +16,12 @@ public:
     void AfterWrite(TSimModule& module, TSimSpace space, quint16 start, const QVector<quint16>& values,
                     qint64 nowMs) override;
 
-    // Milliseconds the module clock runs ahead of the PC's clock (kept in the state file).
+    // Milliseconds the module clock runs ahead of the PC's clock (kept in the state
+    // file). A clock set to 2000..2099 is never more than a century off; a larger
+    // offset is cut to that, so the date stays one the registers can hold.
+    static constexpr qint64 MaxOffsetMs = 100LL * 366 * 24 * 3600 * 1000;
     qint64 OffsetMs() const { return FOffsetMs; }
-    void SetOffsetMs(qint64 ms) { FOffsetMs = ms; }
+    void SetOffsetMs(qint64 ms) { FOffsetMs = qBound(-MaxOffsetMs, ms, MaxOffsetMs); }
 
     // The 8 BCD bytes of a date and time, as four registers.
     static QVector<quint16> Encode(const QDateTime& when);

@@ -3,6 +3,7 @@
 #include "SimLineTiming.h"
 
 #include <QCommandLineParser>
+#include <cmath>
 
 namespace {
 
@@ -12,7 +13,8 @@ bool ParseProbability(const QCommandLineParser& p, const QString& name, double* 
         return true;
     bool ok = false;
     const double v = p.value(name).toDouble(&ok);
-    if (!ok || v < 0 || v > 1) {
+    // "nan" and "inf" read as numbers; a rate must be a real one.
+    if (!ok || !std::isfinite(v) || v < 0 || v > 1) {
         *error = QStringLiteral("--%1 wants a probability from 0 to 1, not \"%2\"").arg(name, p.value(name));
         return false;
     }

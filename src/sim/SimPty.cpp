@@ -1,9 +1,14 @@
 #include "SimPty.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,4 +60,30 @@ void TSimPty::Close()
         ::close(FMaster);
     FSlave = FMaster = -1;
     FSlavePath.clear();
+}
+
+bool SimPtyInUse(const QString& path)
+{
+    if (!path.startsWith(QLatin1String("/dev/pts/")))
+        return false;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+qint64 SimPtyHolder(const QString& path)
+{
+    const qint64 self = ::getpid();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool ok = false;
+        const qint64 id = pid.toLongLong(&ok);
+        if (!ok || id == self)
+            continue;
+        // Only our own processes can be looked into; the others are skipped.
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == path)
+                return id;
+    }
+    return 0;
 }

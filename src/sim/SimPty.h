@@ -24,3 +24,10 @@ private:
     int FSlave = -1;
     QString FSlavePath;
 };
+
+// True when `path` is a pseudo-terminal slave that exists, that is, whose master some
+// process holds open.
+bool SimPtyInUse(const QString& path);
+// A process (not this one) that holds `path` open, found through /proc; 0 when none
+// can be seen.
+qint64 SimPtyHolder(const QString& path);

@@ -69,6 +69,19 @@ bool TSimPtyTransport::MakeLink(QString* error)
                 *error = QStringLiteral("%1 exists and is not a symbolic link; not replacing it").arg(FLinkPath);
             return false;
         }
+        // A pseudo-terminal exists only while its master is open: the link then
+        // belongs to a running program (another simulator, most likely).
+        const QString target = info.symLinkTarget();
+        if (target != FPty.SlavePath() && SimPtyInUse(target)) {
+            FLinkBusy = true;
+            if (error) {
+                const qint64 holder = SimPtyHolder(target);
+                *error =
+                    QStringLiteral("%1 points to %2, a pseudo-terminal in use%3; not replacing it")
+                        .arg(FLinkPath, target, holder > 0 ? QStringLiteral(" (process %1)").arg(holder) : QString());
+            }
+            return false;
+        }
     }
     const QByteArray target = QFile::encodeName(FPty.SlavePath());
     const QByteArray link = QFile::encodeName(FLinkPath);

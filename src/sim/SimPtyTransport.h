@@ -28,6 +28,8 @@ public:
     QString LinkName() const override { return FPty.SlavePath(); }
 
     QString SlavePath() const { return FPty.SlavePath(); }
+    // Start failed because the link points to a pseudo-terminal that is in use.
+    bool LinkBusy() const { return FLinkBusy; }
     TSimRtuSession* Session() const { return FSession.get(); }
     // Hands the line to another protocol (a module in its boot loader); nullptr
     // gives it back to Modbus RTU.
@@ -43,6 +45,7 @@ private:
     TSimSessionConfig FConfig;
     QString FLinkPath;
     bool FLinkMade = false;
+    bool FLinkBusy = false;
     TRichEditCtrl* FLog;
     TSimPty FPty;
     std::unique_ptr<QSocketNotifier> FReadNotifier;

@@ -87,6 +87,7 @@ bool TSimRunner::Start(QString* error)
         config.baud = FOptions.baud;
         FPty = std::make_unique<TSimPtyTransport>(FSerialLine, config, FOptions.linkPath, FLog.get());
         if (!FPty->Start(error)) {
+            FLinkBusy = FPty->LinkBusy();
             FPty.reset();
             return false;
         }

@@ -28,6 +28,8 @@ public:
 
     // Loads the state file and opens the transports; false with a message on failure.
     bool Start(QString* error);
+    // Start failed because --link names the terminal of a running program.
+    bool LinkBusy() const { return FLinkBusy; }
     // Saves the state and closes the transports (the link goes too).
     void Stop();
 
@@ -57,4 +59,5 @@ private:
     std::unique_ptr<TSimStateFile> FState;
     QTimer FSaveTimer;
     bool FStarted = false;
+    bool FLinkBusy = false;
 };

@@ -9,10 +9,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <cmath>
 
 namespace {
 
 constexpr int Format = 1;
+// A module writes some 8 KB (twice that with saved defaults): nine models with 253
+// modules each stay well below this bound, which only keeps out a file not ours.
+constexpr qint64 MaxFileBytes = 128LL * 1024 * 1024;
 
 QJsonObject MapToJson(const QMap<quint16, quint16>& map)
 {
@@ -45,14 +49,47 @@ bool ReadDocument(const QString& path, QJsonObject* root, QString* message)
             *message = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(4 * 1024 * 1024), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject() || doc.object().value("format").toInt() != Format) {
+    if (file.size() > MaxFileBytes) {
         if (message)
-            *message = QStringLiteral("%1 is not a vekio-sim state file").arg(path);
+            *message = QStringLiteral("%1 is larger than %2 MB; not reading it as a state file")
+                           .arg(path)
+                           .arg(MaxFileBytes / (1024 * 1024));
+        return false;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(MaxFileBytes), &err);
+    QString why;
+    if (err.error != QJsonParseError::NoError)
+        why = QStringLiteral("%1 at byte %2").arg(err.errorString()).arg(err.offset);
+    else if (!doc.isObject())
+        why = QStringLiteral("not a JSON object");
+    else if (!doc.object().value("format").isDouble())
+        why = QStringLiteral("no \"format\" number");
+    else if (doc.object().value("format").toDouble() != Format)
+        why =
+            QStringLiteral("format %1, this version reads %2").arg(doc.object().value("format").toDouble()).arg(Format);
+    if (!why.isEmpty()) {
+        if (message)
+            *message = QStringLiteral("%1 is not a vekio-sim state file (%2)").arg(path, why);
         return false;
     }
     *root = doc.object();
+    return true;
+}
+
+// The clock offset of a saved module: absent is 0; anything but a number within a
+// century is refused (a huge one would give the module a date it cannot show).
+bool ClockOffset(const QJsonObject& saved, qint64* ms)
+{
+    const QJsonValue v = saved.value("clockOffsetMs");
+    if (v.isUndefined()) {
+        *ms = 0;
+        return true;
+    }
+    const double d = v.toDouble(std::nan(""));
+    if (!v.isDouble() || !std::isfinite(d) || std::fabs(d) > double(TSimClockBehaviour::MaxOffsetMs))
+        return false;
+    *ms = qint64(d);
     return true;
 }
 
@@ -77,8 +114,18 @@ bool TSimStateFile::Load(const QList<TSimModule*>& modules, QString* message) co
         const quint16 keepReg = m->Model().layout == TSimLayout::Omegax ? SimReg::OutputKeepOmegax : SimReg::OutputKeep;
         if (bank.Get(TSimSpace::HoldingRegisters, keepReg) == 1)
             bank.Restore(TSimSpace::Coils, TSimRole::Output, JsonToMap(saved.value("outputs").toObject()));
+        qint64 offset = 0;
+        if (!ClockOffset(saved, &offset)) {
+            if (message)
+                *message = QStringLiteral("%1: clockOffsetMs of module %2 (model %3) is not a number of milliseconds "
+                                          "within 100 years")
+                               .arg(FPath)
+                               .arg(m->FactoryAddress())
+                               .arg(m->Model().number);
+            return false;
+        }
         if (auto* clock = m->FindBehaviour<TSimClockBehaviour>())
-            clock->SetOffsetMs(qint64(saved.value("clockOffsetMs").toDouble()));
+            clock->SetOffsetMs(offset);
         const quint16 address = bank.Get(TSimSpace::HoldingRegisters, m->Model().addressRegister());
         if (address >= 1 && address <= 253)
             m->SetAddress(quint8(address));

@@ -49,6 +49,8 @@ TEST(CliTest, UsageErrorsGiveStatusTwoAndOneLine)
         {"--tcp", "127.0.0.1", "--model", "11", "--id", "254", "read"},
         {"--tcp", "127.0.0.1", "--model", "11", "do", "1"},
         {"--tcp", "127.0.0.1", "--model", "11", "frobnicate"},
+        {"--serial", "", "--model", "11", "read"}, // an empty port name is no TCP run
+        {"--serial", " ", "--model", "11", "read"},
     };
     for (const QStringList& args : bad) {
         const CliRun r = Cli(args);
@@ -151,6 +153,119 @@ TEST(CliTest, SetOutputRawAndCommands)
     const CliRun raw = Cli(Tcp(sim, {"--model", "11", "raw", "01 03 00 B4 00 01", "--crc"}));
     EXPECT_EQ(raw.status, 0) << raw.err.toStdString();
     EXPECT_TRUE(raw.out.startsWith("01 03 02 ")) << raw.out.toStdString();
+}
+
+QJsonArray Rows(const CliRun& read)
+{
+    return QJsonDocument::fromJson(read.out).object().value("rows").toArray();
+}
+
+QStringList RowValues(const QJsonArray& rows, const char* name)
+{
+    QStringList values;
+    for (const QJsonValue& v : rows)
+        if (v.toObject().value("row").toString() == QLatin1String(name))
+            for (const QJsonValue& x : v.toObject().value("values").toArray())
+                values << x.toString();
+    return values;
+}
+
+// A refused or empty value is written nowhere and never reported as written.
+TEST(CliTest, RefusedAndEmptyValuesWriteNothing)
+{
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, false)) << sim.Error().toStdString();
+    const QStringList read = Tcp(sim, {"--model", "11", "--json", "read"});
+    const CliRun before = Cli(read);
+    ASSERT_EQ(before.status, 0) << before.err.toStdString();
+    ASSERT_EQ(RowValues(Rows(before), "cxMultiEditorRow485Param"), (QStringList{"9600", "NONE", "8", "1"}));
+
+    const QString bad = QStringLiteral("输入的字符不合理！");
+    const QString range = QStringLiteral("输入的数字超出了范围（1-253）！");
+    const QString empty = QStringLiteral("empty value, nothing written");
+    const QList<QPair<QStringList, QString>> cases = {
+        {{"wan-ip", ""}, empty},
+        {{"rs485", "", "NONE", "8", "1"}, empty},
+        {{"rs485", "19200", "EVN", "8", "1"}, bad},
+        {{"rs485", "19200", "NONE", "9", "1"}, bad},
+        {{"rs485", "19200", "NONE", "seven", "1"}, bad},
+        {{"rs485", "19200", "NONE", "8", "1.5"}, bad},
+        {{"rs485", "19200", "NONE", "8", "3"}, bad},
+        {{"rs485", "0", "NONE", "8", "1"}, bad},
+        {{"modbus-addr", "0"}, range},
+        {{"modbus-addr", "254"}, range},
+        {{"tcpc-port", "0"}, bad},
+    };
+    for (const auto& c : cases) {
+        for (const bool json : {false, true}) {
+            QStringList args{"--model", "11"};
+            if (json)
+                args << "--json";
+            const CliRun r = Cli(Tcp(sim, args + QStringList{"set"} + c.first));
+            const std::string what = c.first.join(' ').toStdString();
+            EXPECT_EQ(r.status, 2) << what;
+            EXPECT_TRUE(r.err.contains(c.second)) << what << ": " << r.err.toStdString();
+            EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << what;
+            EXPECT_FALSE(r.out.contains("written")) << what << ": " << r.out.toStdString();
+        }
+    }
+    const CliRun after = Cli(read);
+    ASSERT_EQ(after.status, 0) << after.err.toStdString();
+    EXPECT_EQ(Rows(after), Rows(before)); // not one register changed
+
+    // What the lists offer is taken in any case.
+    const CliRun lower = Cli(Tcp(sim, {"--model", "11", "--json", "set", "rs485", "19200", "even", "7", "2"}));
+    EXPECT_EQ(lower.status, 0) << lower.err.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(lower.out).object().value("written").toBool());
+    EXPECT_EQ(RowValues(Rows(Cli(read)), "cxMultiEditorRow485Param"), (QStringList{"19200", "EVEN", "7", "2"}));
+}
+
+// A module that refuses the input read: the inputs are unknown, not off; the outputs
+// it did answer for are shown.
+TEST(CliTest, UnreadInputsAreUnknown)
+{
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--model", "SIGMA-NW"}, false)) << sim.Error().toStdString(); // has no inputs
+    const CliRun json = Cli(Tcp(sim, {"--model", "11", "--json", "io"}));
+    EXPECT_EQ(json.status, 4) << json.err.toStdString();
+    const QJsonObject io = QJsonDocument::fromJson(json.out).object();
+    const QJsonArray di = io.value("di").toArray(), dout = io.value("do").toArray();
+    ASSERT_EQ(di.size(), 8);
+    ASSERT_EQ(dout.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(di.at(i).isNull()) << i;
+        EXPECT_TRUE(dout.at(i).isBool()) << i;
+    }
+    const CliRun table = Cli(Tcp(sim, {"--model", "11", "io"}));
+    EXPECT_EQ(table.status, 4);
+    EXPECT_TRUE(table.out.contains("DI 1:? 2:? 3:? 4:? 5:? 6:? 7:? 8:?")) << table.out.toStdString();
+    EXPECT_TRUE(table.out.contains("DO 1:off 2:off")) << table.out.toStdString();
+}
+
+// A device name with terminal control sequences is shown, not obeyed.
+TEST(CliTest, ControlCharactersFromTheModuleAreEscapedInTables)
+{
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, true)) << sim.Error().toStdString();
+    const QString name = QString::fromUtf8("A\x1b[2J\x07"
+                                           "B\nC\rD");
+    ASSERT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "devname", name})).status, 0);
+    const CliRun table = Cli(Tcp(sim, {"--model", "11", "read"}));
+    ASSERT_EQ(table.status, 0) << table.err.toStdString();
+    EXPECT_FALSE(table.out.contains('\x1b'));
+    EXPECT_FALSE(table.out.contains('\x07'));
+    EXPECT_FALSE(table.out.contains('\r'));
+    EXPECT_TRUE(table.out.contains("Dev Name:A\\e[2J\\x07B\\nC\\rD\n")) << table.out.toStdString();
+    EXPECT_EQ(table.out.count("A\\e[2J\\x07B\\nC\\rD"), 2); // the row and the label
+    // JSON carries the text itself, escaped by JSON.
+    const CliRun json = Cli(Tcp(sim, {"--model", "11", "--json", "read"}));
+    EXPECT_EQ(RowValues(Rows(json), "cxMultiEditorRowDevname"), QStringList{name});
+
+    // The address scan lists the same name (253 steps of 100 ms).
+    const CliRun scan = Cli({"--serial", sim.Link(), "--baud", "115200", "--model", "11", "scan"});
+    ASSERT_EQ(scan.status, 0) << scan.err.toStdString();
+    EXPECT_FALSE(scan.out.contains('\x1b'));
+    EXPECT_TRUE(scan.out.contains("1   A\\e[2J\\x07B\\nC\\rD\n1 device(s)\n")) << scan.out.toStdString();
 }
 
 TEST(CliTest, UnansweredRequestsGiveStatusFour)

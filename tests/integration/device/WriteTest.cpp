@@ -69,10 +69,23 @@ TEST_P(WriteTest, RejectedEditSendsNothing)
     TGridRow* port = h.Core->Grid().Row(QStringLiteral("tcpc-port"));
     port->SetValue(0, QStringLiteral("70000"));
     h.Core->cxVerticalGridParamsEditValueChanged(port, 0);
+    // The grid refuses what the CLI refuses: the same edit path.
+    TGridRow* address = h.Core->Grid().Row(QStringLiteral("modbus-addr"));
+    address->SetValue(0, QStringLiteral("0"));
+    EXPECT_EQ(h.Core->cxVerticalGridParamsEditValueChanged(address, 0), TEditResult::Refused);
+    TGridRow* serial = h.Core->Grid().Row(QStringLiteral("rs485"));
+    for (int i = 0; i < 4; ++i)
+        serial->SetValue(i, QStringList{"19200", "NONE", "9", "1"}[i]);
+    EXPECT_EQ(h.Core->cxVerticalGridParamsEditValueChanged(serial, 2), TEditResult::Refused);
+    TGridRow* wan = h.Core->Grid().Row(QStringLiteral("cxMultiEditorRowWanG"));
+    wan->SetValue(0, QString());
+    EXPECT_EQ(h.Core->cxVerticalGridParamsEditValueChanged(wan, 0), TEditResult::Empty);
     EXPECT_TRUE(h.Core->Queue().IsEmpty());
+    EXPECT_TRUE(h.Pane.Texts().contains(QStringLiteral("输入的数字超出了范围（1-253）！")));
     EXPECT_TRUE(h.Pane.Texts().contains(QStringLiteral("数据格式错误，请重新输入！")));
     EXPECT_TRUE(h.Pane.Texts().contains(QStringLiteral("输入的字符不合理！")));
     EXPECT_EQ(ip->Value(0), QStringLiteral("192.168.1")); // the grid keeps the rejected value
+    EXPECT_EQ(address->Value(0), QStringLiteral("0"));
 }
 
 // Module commands and output switches are acknowledged by the module.

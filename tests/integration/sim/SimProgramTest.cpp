@@ -105,6 +105,50 @@ TEST(SimProgram, RefusesToClobberAFileOrShareAPort)
     EXPECT_TRUE(shared.output.contains("cannot listen")) << qPrintable(shared.output);
 }
 
+// A second simulator never takes or deletes the link of a running one, whether its
+// own start would fail anyway (the same TCP port) or not.
+TEST(SimProgram, LinkOfARunningSimulatorStaysItsOwn)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("vekio-tty");
+    TSimProcess first({"--link", link, "--tcp", "127.0.0.1:0"});
+    QString why;
+    ASSERT_TRUE(first.Start(&why)) << qPrintable(why);
+    ASSERT_EQ(QFileInfo(link).symLinkTarget(), first.ptyPath);
+    const QString holder = QString::number(first.Process().processId());
+
+    const QList<QStringList> seconds = {
+        {"--link", link, "--tcp", QStringLiteral("127.0.0.1:%1").arg(first.tcpPort)},
+        {"--link", link},
+    };
+    for (const QStringList& args : seconds) {
+        const TRun second = RunToEnd(args);
+        EXPECT_EQ(second.exitCode, 2) << qPrintable(second.output);
+        EXPECT_TRUE(second.output.contains(
+            QStringLiteral("points to %1, a pseudo-terminal in use (process %2)").arg(first.ptyPath, holder)))
+            << qPrintable(second.output);
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), first.ptyPath) << qPrintable(args.join(' '));
+    }
+    // A link someone pointed elsewhere meanwhile is not the first one's to remove.
+    const QString other = dir.filePath("other");
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(other, link));
+    EXPECT_EQ(first.Terminate(), 0);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), other);
+
+    // A link left by a run that has ended (its terminal is gone) is taken over.
+    int gone = 9999;
+    while (QFileInfo::exists(QStringLiteral("/dev/pts/%1").arg(gone)))
+        ++gone;
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/pts/%1").arg(gone), link));
+    TSimProcess next({"--link", link});
+    ASSERT_TRUE(next.Start(&why)) << qPrintable(why);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), next.ptyPath);
+    EXPECT_EQ(next.Terminate(), 0);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
 TEST(SimProgram, StateFileKeepsWritesAcrossRuns)
 {
     QTemporaryDir dir;

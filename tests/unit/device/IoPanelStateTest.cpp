@@ -75,6 +75,36 @@ TEST(IoPanelStateTest, SwitchBeingWrittenKeepsItsStateThenIsEnabled)
     EXPECT_FALSE(io.SwitchState(2).on);
 }
 
+TEST(IoPanelStateTest, StatesAreUnknownUntilTheModuleTellsThem)
+{
+    TIoPanelState io;
+    io.SetModel(13);
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_FALSE(io.LedKnown(n)) << n;
+    // A refused or short input reply tells nothing.
+    io.ShowPanelDI(At(32), QByteArray());
+    io.ShowPanelDI(At(33), H("0f"));
+    EXPECT_FALSE(io.LedKnown(1));
+    io.ShowPanelDI(At(32), H("00"));
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(io.LedKnown(n), n <= 4) << n; // the model's four inputs were read
+
+    // What the window shows on a click is not what the module said.
+    io.SetSwitch(1, true);
+    EXPECT_FALSE(io.SwitchState(1).known);
+    // An acknowledged write is.
+    io.SetSwitch(2, true, true);
+    EXPECT_TRUE(io.SwitchState(2).known);
+    // A switch whose own write is under way is not read by a poll.
+    io.SetSwitchEnabled(3, false);
+    io.ShowPanelDO(At(0), H("00"));
+    EXPECT_TRUE(io.SwitchState(1).known);
+    EXPECT_FALSE(io.SwitchState(1).on);
+    EXPECT_FALSE(io.SwitchState(3).known);
+    EXPECT_TRUE(io.SwitchState(4).known);
+    EXPECT_FALSE(io.SwitchState(5).known); // beyond the model's four
+}
+
 TEST(IoPanelStateTest, AnalogValuesAndTheirTexts)
 {
     TIoPanelState io;

@@ -1,4 +1,5 @@
 #include "device/ValueCodec.h"
+#include "device/GridCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,8 @@ TEST(ValueCodecEncode, EditsToRegisterBytes)
         {TRFC2217, 2, {"9600", "ODD", "8", "1"}, 1, "0025800b"},
         {TRFC2217, 2, {"115200", "NONE", "7", "1"}, 3, "01c20002"},
         {TRFC2217, 2, {"1200", "SPACE", "5", "1"}, 0, "0004b038"},
-        {TRFC2217, 2, {"1200", "odd", "9", "3"}, 0, "0004b000"}, // unknown texts leave their bits clear
+        {TRFC2217, 2, {"19200", "even", "8", "1"}, 0, "004b001b"}, // parity names in any case
+        {TRFC2217, 2, {"1200", " Odd ", "6", "1"}, 0, "0004b009"},
         {Tstring, 4, {"AB"}, 0, "4142000000000000"},
         {Tstring, 2, {""}, 0, "00000000"},
     };
@@ -179,6 +181,63 @@ TEST(ValueCodecEncode, RejectionsAndEmptyEditors)
         EXPECT_EQ(e.kind, c.kind) << c.values.join(",").toStdString();
         EXPECT_EQ(e.message, c.message) << c.values.join(",").toStdString();
     }
+}
+
+// A serial setting the line-control byte cannot say is refused, never written as
+// another one (9 data bits as 5, 1.5 stop bits as 1, "EVN" as NONE).
+TEST(ValueCodecEncode, UnknownSerialSettingsAreRefused)
+{
+    const QList<QStringList> refused = {
+        {"19200", "EVN", "8", "1"},    {"19200", "", "8", "1"},         {"19200", "NONE", "9", "1"},
+        {"19200", "NONE", "4", "1"},   {"19200", "NONE", "seven", "1"}, {"19200", "NONE", "", "1"},
+        {"19200", "NONE", "8", "1.5"}, {"19200", "NONE", "8", "3"},     {"19200", "NONE", "8", "0"},
+        {"0", "NONE", "8", "1"},       {"-9600", "NONE", "8", "1"},     {"16777216", "NONE", "8", "1"},
+    };
+    for (const QStringList& values : refused)
+        for (int edited = 0; edited < 4; ++edited) {
+            if (values[edited].isEmpty())
+                continue; // an empty edited editor writes nothing (below)
+            const TEncoded e = EncodeRow(TRFC2217, 2, values, edited);
+            EXPECT_EQ(e.kind, TEncoded::Rejected) << values.join(",").toStdString() << " editor " << edited;
+            EXPECT_EQ(e.message, BadInputText()) << values.join(",").toStdString();
+            EXPECT_TRUE(e.bytes.isEmpty());
+        }
+    EXPECT_FALSE(LineControlByte("NONE", "8", "1.5"));
+    EXPECT_EQ(LineControlByte("space", "5", "2"), std::optional<quint8>(0x3C));
+}
+
+TEST(ValueCodecEncode, NumberRowsKeepTheirOwnRange)
+{
+    const TNumberRange address{1, 253, AddressRangeText()};
+    struct Case {
+        const char* value;
+        TEncoded::TKind kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {"0", TEncoded::Rejected, AddressRangeText()},
+        {"254", TEncoded::Rejected, AddressRangeText()},
+        {"65535", TEncoded::Rejected, AddressRangeText()},
+        {"70000", TEncoded::Rejected, BadInputText()},
+        {"one", TEncoded::Rejected, BadInputText()},
+        {"", TEncoded::Rejected, BadInputText()},
+        {"1", TEncoded::Data, {}},
+        {"253", TEncoded::Data, {}},
+    };
+    for (const Case& c : cases) {
+        const TEncoded e = EncodeRow(Tdata, 1, {QString::fromLatin1(c.value)}, 0, address);
+        EXPECT_EQ(e.kind, c.kind) << c.value;
+        EXPECT_EQ(e.message, c.message) << c.value;
+    }
+    EXPECT_EQ(EncodeRow(Tdata, 1, {"253"}, 0, address).bytes.toHex(), QByteArray("00fd"));
+    EXPECT_EQ(EncodeRow(TTCPPort, 1, {"0"}, 0, TNumberRange{1, 65535, BadInputText()}).kind, TEncoded::Rejected);
+    // The rows whose captions say so carry their range.
+    ASSERT_NE(GridCatalog::NumberRange("cxMultiEditorRowmodbusaddr"), nullptr);
+    EXPECT_EQ(GridCatalog::NumberRange("cxMultiEditorRowmodbusaddr")->lo, 1);
+    EXPECT_EQ(GridCatalog::NumberRange("cxMultiEditorRowmodbusaddr")->hi, 253);
+    EXPECT_TRUE(GridCatalog::NumberRange("cxMultiEditorRowmodbusaddr")->address);
+    EXPECT_EQ(GridCatalog::NumberRange("cxMultiEditorRowtcpcPort")->lo, 1);
+    EXPECT_EQ(GridCatalog::NumberRange("cxMultiEditorRowDevname"), nullptr);
 }
 
 TEST(ValueCodecEncode, LongNameIsCutBeforeACharacterThatDoesNotFit)

@@ -109,6 +109,9 @@ TEST(SimOptions, MistakesAreExplained)
         {"--id 3 --id 3", "given twice"},
         {"--drop 1.5", "probability"},
         {"--corrupt x", "probability"},
+        {"--drop nan", "probability"}, // reads as a number, but is no rate
+        {"--split inf", "probability"},
+        {"--garbage -nan", "probability"},
         {"--baud 100", "from 300"},
         {"--delay -1", "from 0"},
         {"--seed 4294967296", "whole number"},

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 
 TEST(SimStateFile, SettingsDefaultsOutputsClockAndAddressSurviveARun)
 {
@@ -61,4 +62,79 @@ TEST(SimStateFile, OtherModelsAndAddressesAreKeptAndForeignFilesUntouched)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "do not lose me");
     EXPECT_TRUE(TSimStateFile(dir.filePath("missing.json")).Load({a2.module.get()}, &message));
+}
+
+namespace {
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray StateWithClockOffset(const QByteArray& offset, const QByteArray& padding = QByteArray())
+{
+    return "{\"format\": 1, \"notes\": \"" + padding +
+           "\", \"models\": {\"13\": {\"4\": {\"clockOffsetMs\": " + offset + "}}}}";
+}
+} // namespace
+
+TEST(SimStateFile, ClockOffsetMustBeAMillisecondCountWithinACentury)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    struct Case {
+        const char* offset;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"0", true},       {"-86400000", true}, {"3000000000000", true}, {"1e300", false},
+        {"-1e300", false}, {"4e12", false},     {"\"soon\"", false},     {"null", false},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, StateWithClockOffset(c.offset));
+        TModuleFixture f(13, ssVoltage, 4);
+        QString message;
+        EXPECT_EQ(TSimStateFile(path).Load({f.module.get()}, &message), c.loads) << c.offset;
+        if (!c.loads) {
+            EXPECT_TRUE(message.contains("clockOffsetMs")) << c.offset << ": " << qPrintable(message);
+        }
+    }
+    // However it is set, the clock stays a date the registers can hold.
+    TModuleFixture f(13, ssVoltage, 4);
+    for (const qint64 offset : {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+        f.module->FindBehaviour<TSimClockBehaviour>()->SetOffsetMs(offset);
+        const TReply clock = f.Ask(PduRead(3, 106, 4));
+        ASSERT_EQ(clock.fn, 3);
+        EXPECT_TRUE(TSimClockBehaviour::Decode(clock.Registers())) << clock.data.toHex().constData();
+    }
+}
+
+TEST(SimStateFile, ARefusedFileSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    // A valid file over 4 MB (a long note beside the state) is still a state file.
+    WriteFile(path, StateWithClockOffset("60000", QByteArray(5 * 1024 * 1024, 'x')));
+    TModuleFixture f(13, ssVoltage, 4);
+    QString message;
+    EXPECT_TRUE(TSimStateFile(path).Load({f.module.get()}, &message)) << qPrintable(message);
+    EXPECT_EQ(f.module->FindBehaviour<TSimClockBehaviour>()->OffsetMs(), 60000);
+
+    struct Case {
+        QByteArray text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"{\"format\": 1, \"models\": ", "at byte"},
+        {"[1, 2]", "not a JSON object"},
+        {"{\"models\": {}}", "no \"format\""},
+        {"{\"format\": 2}", "format 2"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, c.text);
+        EXPECT_FALSE(TSimStateFile(path).Load({f.module.get()}, &message)) << c.text.constData();
+        EXPECT_TRUE(message.contains("not a vekio-sim state file")) << qPrintable(message);
+        EXPECT_TRUE(message.contains(c.says)) << qPrintable(message);
+    }
 }
