@@ -219,6 +219,11 @@ TrLanguageFileData Parse(const QByteArray& bytes)
         QStringDecoder dec(QStringConverter::Utf16LE);
         return Build(SplitText(dec(QByteArrayView(bytes).sliced(2))));
     }
+    if (bytes.startsWith("\xFE\xFF")) {
+        // Big-endian UTF-16, as some editors save "Unicode" text; read the same way.
+        QStringDecoder dec(QStringConverter::Utf16BE);
+        return Build(SplitText(dec(QByteArrayView(bytes).sliced(2))));
+    }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         // Not written by us, but what a Linux text editor saves.
         QStringDecoder dec(QStringConverter::Utf8);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "app/LanguageFile.h"
 
@@ -135,5 +136,30 @@ TEST(LanguageFile, EmptyAndBrokenInputGivesNothing)
         const TrLanguageFileData data = LF::Parse(in);
         EXPECT_TRUE(data.Languages.isEmpty());
         EXPECT_TRUE(data.CustomDefaults.isEmpty());
+    }
+}
+
+TEST(LanguageFile, ReadsEveryUnicodeFormWithItsByteOrderMark)
+{
+    const QString text = QStringLiteral("[2052]\r\nresOutTime=\"超时\"\r\n[1049]\r\nresOutTime=\"Тайм-аут\"\r\n"
+                                        "[Custom Resource Strings]\r\nresOutTime=\"Time out\"\r\n");
+    struct TrCase {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const TrCase cases[] = {
+        {"UTF-16LE", QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text)},
+        {"UTF-16BE", QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(text)},
+        {"UTF-8", QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::WriteBom)(text)},
+    };
+    for (const TrCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TrLanguageFileData data = LF::Parse(c.Bytes);
+        ASSERT_EQ(data.Languages.size(), 2);
+        EXPECT_EQ(data.Languages[0].LocaleId, 2052);
+        EXPECT_EQ(data.Languages[0].Translations.at(QStringLiteral("resOutTime")), QStringLiteral("超时"));
+        EXPECT_EQ(data.Languages[1].Translations.at(QStringLiteral("resOutTime")), QStringLiteral("Тайм-аут"));
+        ASSERT_EQ(data.CustomDefaults.size(), 1);
+        EXPECT_EQ(data.CustomDefaults[0].second, QStringLiteral("Time out"));
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "AppTestSupport.h"
@@ -230,4 +231,22 @@ TEST(LocaleIds, MapToAndFromQLocale)
     EXPECT_FALSE(LocaleFromId(9999, nullptr));
     EXPECT_FALSE(HasFlagImage(1041));
     EXPECT_EQ(LanguageDisplayName(9999), QStringLiteral("<unknown>"));
+}
+
+TEST_F(LanguageSwitcherTest, ABigEndianFileKeepsItsLanguageAndTheStoredLocale)
+{
+    // The default translations as an editor saves them in big-endian "Unicode".
+    const TrLanguageFileData data = LanguageFile::Parse(DefaultLanguageFile());
+    const QByteArray le = LanguageFile::Serialize(data);
+    QStringDecoder decode(QStringConverter::Utf16LE);
+    const QString text = decode(QByteArrayView(le).sliced(2));
+    ASSERT_TRUE(WriteAll(path, QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(text)));
+
+    Settings().Sys.SetSystemLocale(2052);
+    TLanguageSwitcher s = Switcher();
+    s.BuildLanguageMenu();
+    ASSERT_EQ(s.Menu().size(), 2);
+    s.ApplyStartupLanguage(1033);
+    EXPECT_EQ(ResStr(TRes::resSuccess), Chinese);
+    EXPECT_EQ(Settings().Sys.SystemLocale(), 2052);
 }
