@@ -18,8 +18,17 @@ TLanguageSwitcher::TLanguageSwitcher(const QString& languageIniPath, TIniSys& sy
 void TLanguageSwitcher::ReadFile()
 {
     FLocalizer.SetFileName(FPath);
-    if (!FLocalizer.Activate())
-        FLocalizer.LoadFromBytes(DefaultLanguageFile());
+    if (FLocalizer.Activate()) {
+        FWarnedTooLarge = false;
+        return;
+    }
+    FLocalizer.LoadFromBytes(DefaultLanguageFile());
+    if (FLocalizer.Refused() && !FWarnedTooLarge) {
+        FWarnedTooLarge = true;
+        if (FWarn)
+            FWarn(QStringLiteral("Language.ini 大于 %1 MiB，未读取，使用内置的默认翻译")
+                      .arg(TLocalizer::MaxFileSize / (1024 * 1024)));
+    }
 }
 
 void TLanguageSwitcher::BuildLanguageMenu()
@@ -108,7 +117,8 @@ void TLanguageSwitcher::Retranslate()
 
 bool TLanguageSwitcher::SaveTranslations(qint32 instanceCount) const
 {
-    if (instanceCount != 1)
+    // A file too large to read is not ours to replace with the built-in default.
+    if (instanceCount != 1 || FLocalizer.Refused())
         return false;
     return FLocalizer.SaveToFile(FPath);
 }

@@ -191,6 +191,7 @@ void TFrmMain::FormCreate()
     // A module IP typed into the network lookup box stands for a search result.
     FCore->SetNetDeviceLookup([this](const QString& ip) { return NetDeviceId(ip); });
 
+    FLanguages.SetWarningSink([this](const QString& text) { WarnLog(text); });
     FLanguages.BuildLanguageMenu();
     FToolbar->BuildLanguageMenu(FLanguages.Menu());
     SelectLanguage(FLanguages.FindLanguageIndex([this] {

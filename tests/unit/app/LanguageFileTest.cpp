@@ -163,3 +163,26 @@ TEST(LanguageFile, ReadsEveryUnicodeFormWithItsByteOrderMark)
         EXPECT_EQ(data.CustomDefaults[0].second, QStringLiteral("Time out"));
     }
 }
+
+TEST(LanguageFile, CustomDefaultsKeepFileOrderAndTheFirstOfDuplicateKeys)
+{
+    // Two custom sections count as one; keys compare without letter case.
+    const QByteArray bytes("[Custom Resource Strings]\r\n"
+                           "resB=\"b1\"\r\n"
+                           "resA=\"a1\"\r\n"
+                           "[2052]\r\n"
+                           "resA=\"zh\"\r\n"
+                           "[custom resource strings]\r\n"
+                           "RESB=\"b2\"\r\n"
+                           "resC=\"c1\"\r\n"
+                           "resa=\"a2\"\r\n");
+    const TrLanguageFileData data = LF::Parse(bytes);
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("resB"), QStringLiteral("b1")},
+        {QStringLiteral("resA"), QStringLiteral("a1")},
+        {QStringLiteral("resC"), QStringLiteral("c1")},
+    };
+    EXPECT_EQ(data.CustomDefaults, expected);
+    ASSERT_EQ(data.Languages.size(), 1);
+    EXPECT_EQ(data.Languages[0].Translations.size(), 1u);
+}

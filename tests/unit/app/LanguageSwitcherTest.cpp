@@ -250,3 +250,51 @@ TEST_F(LanguageSwitcherTest, ABigEndianFileKeepsItsLanguageAndTheStoredLocale)
     EXPECT_EQ(ResStr(TRes::resSuccess), Chinese);
     EXPECT_EQ(Settings().Sys.SystemLocale(), 2052);
 }
+
+TEST_F(LanguageSwitcherTest, AFileOverTheBoundIsLeftUnreadAndUntouchedWithOneWarning)
+{
+    // A file of its own translation padded with comment lines to the given size.
+    const auto makeFile = [](qint64 size) {
+        QString text = QStringLiteral("[2052]\r\nresSuccess=\"BIG\"\r\n");
+        // 2048 bytes a line in UTF-16.
+        const QString pad = QStringLiteral(";") + QString(1021, u'x') + QStringLiteral("\r\n");
+        QByteArray bytes("\xFF\xFE", 2);
+        QStringEncoder encode(QStringConverter::Utf16LE);
+        bytes += encode(text);
+        while (bytes.size() + pad.size() * 2 <= size)
+            bytes += encode(pad);
+        bytes += QByteArray(size - bytes.size(), ' ');
+        return bytes;
+    };
+    struct TrCase {
+        qint64 Size;
+        QString Expected; // what resSuccess shows in Chinese
+        int Warnings;
+    };
+    const TrCase cases[] = {
+        {TLocalizer::MaxFileSize, QStringLiteral("BIG"), 0},
+        {TLocalizer::MaxFileSize + 1, Chinese, 1},
+    };
+    for (const TrCase& c : cases) {
+        SCOPED_TRACE(c.Size);
+        const QByteArray bytes = makeFile(c.Size);
+        ASSERT_EQ(bytes.size(), c.Size);
+        ASSERT_TRUE(WriteAll(path, bytes));
+        QStringList warnings;
+        TLanguageSwitcher s = Switcher();
+        s.SetWarningSink([&warnings](const QString& text) { warnings << text; });
+        s.BuildLanguageMenu();
+        ASSERT_EQ(s.Menu().size(), 2); // English and the one language of either file
+        s.SelectLanguageByLocale(2052);
+        EXPECT_EQ(ResStr(TRes::resSuccess), c.Expected);
+        s.SelectLanguage(-1);
+        s.SelectLanguageByLocale(2052);
+        EXPECT_EQ(warnings.size(), c.Warnings) << qPrintable(warnings.join(u'|'));
+        if (c.Warnings == 0)
+            continue;
+        EXPECT_TRUE(warnings[0].contains(QStringLiteral("Language.ini"))) << qPrintable(warnings[0]);
+        // The user's file is not replaced by the built-in default at close.
+        EXPECT_FALSE(s.SaveTranslations(1));
+        EXPECT_EQ(QFileInfo(path).size(), c.Size);
+    }
+}
