@@ -137,7 +137,8 @@ TrLanguageFileData ParseText(const QString& text)
             end = text.size();
         QStringView line = QStringView(text).sliced(pos, end - pos);
         pos = end + 1;
-        if (line.endsWith(u'\r'))
+        // CR CR LF is one line end too: a file converted to CR LF twice keeps its headers.
+        while (line.endsWith(u'\r'))
             line.chop(1);
         if (const auto name = HeaderName(TrimText(line.toString()))) {
             builder.Begin(*name);
@@ -159,7 +160,7 @@ template <typename Each> void ForEachLine(QByteArrayView bytes, Each each)
             end = bytes.size();
         QByteArrayView line = bytes.sliced(pos, end - pos);
         pos = end + 1;
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
         each(line);
     }

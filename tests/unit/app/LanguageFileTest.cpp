@@ -186,3 +186,26 @@ TEST(LanguageFile, CustomDefaultsKeepFileOrderAndTheFirstOfDuplicateKeys)
     ASSERT_EQ(data.Languages.size(), 1);
     EXPECT_EQ(data.Languages[0].Translations.size(), 1u);
 }
+
+TEST(LanguageFile, LinesEndingInSeveralCarriageReturnsKeepTheirMeaning)
+{
+    // A file converted to CR LF twice, with and without byte-order mark.
+    const QString text = QStringLiteral("[2052]\r\r\nresOutTime=\"超时\"\r\r\n[Custom Resource Strings]\r\r\r\n"
+                                        "resOutTime=\"Time out\"\r\r\n");
+    const QByteArray files[] = {
+        QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text),
+        // No mark: read in code page 936.
+        QByteArray("[2052]\r\r\nresOutTime=\"\xB3\xAC\xCA\xB1\"\r\r\n[Custom Resource Strings]\r\r\r\n"
+                   "resOutTime=\"Time out\"\r\r\n"),
+    };
+    for (const QByteArray& bytes : files) {
+        const TrLanguageFileData data = LF::Parse(bytes);
+        ASSERT_EQ(data.Languages.size(), 1);
+        EXPECT_EQ(data.Languages[0].LocaleId, 2052);
+        const TTranslations& zh = data.Languages[0].Translations;
+        ASSERT_EQ(zh.size(), 1u);
+        EXPECT_EQ(zh.begin()->second, QStringLiteral("超时"));
+        ASSERT_EQ(data.CustomDefaults.size(), 1);
+        EXPECT_EQ(data.CustomDefaults[0].second, QStringLiteral("Time out"));
+    }
+}
