@@ -1,18 +1,19 @@
-// Opening a large Language.ini: time and peak memory of what the main window does at
-// start (build the language menu, then select a language, which reads the file again)
-// for files of 20k, 50k and 200k sections or keys. Each figure comes from a fresh child
+// Reading a large Language.ini: time of the reader alone, then time and peak memory of
+// what the main window does at start (build the language menu, then select a language,
+// which reads the file again) for files of 20k, 50k and 200k sections or keys; "used"
+// says whether the file was within the bounds and used. Each figure comes from a fresh child
 // process, so the peak belongs to that file alone. Prints figures; asserts nothing.
 //
 //   bench_language_file            all shapes and sizes
 //   bench_language_file SHAPE N    one measurement (what the children run)
 #include "app/IniSys.h"
+#include "app/LanguageFile.h"
 #include "app/LanguageSwitcher.h"
 #include "app/ResourceStrings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -64,22 +65,31 @@ int MeasureOne(const QString& shape, int n)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Language.ini"));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(MakeFile(shape, n)) < 0)
+    const QByteArray bytes = MakeFile(shape, n);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0)
         return 1;
     f.close();
     const qint64 before = PeakResident();
 
-    ResourceStrings().RegisterCustomStrings();
-    TIniSys sys;
-    TLanguageSwitcher languages(path, sys, ResourceStrings());
+    // The reader alone.
     QElapsedTimer t;
     t.start();
-    languages.BuildLanguageMenu();
-    languages.SelectLanguageByLocale(2052);
-    const qint64 ns = t.nsecsElapsed();
-    std::printf("%-9s %7d %8.1f MB %9.3f s %8.1f MB %8lld\n", qPrintable(shape), n,
-                double(QFileInfo(path).size()) / 1e6, double(ns) / 1e9, double(PeakResident() - before) / 1e6,
-                static_cast<long long>(languages.Localizer().Languages().size()));
+    const qsizetype languages = LanguageFile::Parse(bytes).Languages.size();
+    const qint64 parseNs = t.nsecsElapsed();
+
+    // What the window does at start; a file of more languages than the menu takes is
+    // read and then left for the built-in default.
+    ResourceStrings().RegisterCustomStrings();
+    TIniSys sys;
+    TLanguageSwitcher switcher(path, sys, ResourceStrings());
+    t.restart();
+    switcher.BuildLanguageMenu();
+    switcher.SelectLanguageByLocale(2052);
+    const qint64 openNs = t.nsecsElapsed();
+    std::printf("%-9s %7d %8.1f MB %9.3f s %9.3f s %8.1f MB %8lld %6s\n", qPrintable(shape), n,
+                double(bytes.size()) / 1e6, double(parseNs) / 1e9, double(openNs) / 1e9,
+                double(PeakResident() - before) / 1e6, static_cast<long long>(languages),
+                switcher.Localizer().Refused() ? "no" : "yes");
     return 0;
 }
 
@@ -92,7 +102,8 @@ int main(int argc, char** argv)
     if (args.size() == 3)
         return MeasureOne(args[1], args[2].toInt());
 
-    std::printf("%-9s %7s %11s %11s %11s %8s\n", "shape", "n", "file", "open", "peak+", "langs");
+    std::printf("%-9s %7s %11s %11s %11s %11s %8s %6s\n", "shape", "n", "file", "read", "open", "peak+", "langs",
+                "used");
     std::fflush(stdout);
     for (const char* shape : {"languages", "ansi", "keys"}) {
         for (int n : {20000, 50000, 200000}) {

@@ -26,8 +26,9 @@ void TLanguageSwitcher::ReadFile()
     if (FLocalizer.Refused() && !FWarnedTooLarge) {
         FWarnedTooLarge = true;
         if (FWarn)
-            FWarn(QStringLiteral("Language.ini 大于 %1 MiB，未读取，使用内置的默认翻译")
-                      .arg(TLocalizer::MaxFileSize / (1024 * 1024)));
+            FWarn(QStringLiteral("Language.ini 超过 %1 MiB 或 %2 种语言，未使用，改用内置的默认翻译")
+                      .arg(TLocalizer::MaxFileSize / (1024 * 1024))
+                      .arg(TLocalizer::MaxLanguages));
     }
 }
 

@@ -27,7 +27,7 @@ public:
     TLanguageSwitcher(const QString& languageIniPath, TIniSys& sys, TResourceStrings& strings);
 
     // Where a warning goes (the log of the main window): a translation file too large to
-    // read is reported once, not at every language switch.
+    // use is reported once, not at every language switch.
     void SetWarningSink(std::function<void(const QString&)> sink) { FWarn = std::move(sink); }
 
     // Creates the translation file from the built-in default when it does not exist, reads
@@ -49,7 +49,7 @@ public:
     void FillMissingTranslations();
 
     // Writes the translations when this is the only running instance; true when written.
-    // A file that was too large to read is left as it is.
+    // A file that was too large to use is left as it is.
     bool SaveTranslations(qint32 instanceCount) const;
 
     const QList<TrLanguageMenuItem>& Menu() const { return FMenu; }

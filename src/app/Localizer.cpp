@@ -34,7 +34,13 @@ bool TLocalizer::Activate()
         FRefused = true;
         return false;
     }
-    LoadFromBytes(bytes);
+    TrLanguageFileData data = LanguageFile::Parse(bytes);
+    if (data.Languages.size() > MaxLanguages) {
+        FRefused = true;
+        return false;
+    }
+    FData = std::move(data);
+    ClampActive();
     return true;
 }
 

@@ -298,3 +298,42 @@ TEST_F(LanguageSwitcherTest, AFileOverTheBoundIsLeftUnreadAndUntouchedWithOneWar
         EXPECT_EQ(QFileInfo(path).size(), c.Size);
     }
 }
+
+TEST_F(LanguageSwitcherTest, AFileWithMoreLanguagesThanTheBoundIsLeftUnusedWithOneWarning)
+{
+    // Its own Chinese first, then numbered languages up to the count.
+    const auto makeFile = [](qsizetype languages) -> QByteArray {
+        QString text = QStringLiteral("[2052]\r\nresSuccess=\"MANY\"\r\n");
+        for (qsizetype i = 1; i < languages; ++i)
+            text += QStringLiteral("[%1]\r\nresSuccess=\"x\"\r\n").arg(100000 + i);
+        return QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text);
+    };
+    struct TrCase {
+        qsizetype Languages;
+        QString Expected;
+        qsizetype MenuItems;
+        int Warnings;
+    };
+    const TrCase cases[] = {
+        {TLocalizer::MaxLanguages, QStringLiteral("MANY"), TLocalizer::MaxLanguages + 1, 0},
+        {TLocalizer::MaxLanguages + 1, Chinese, 2, 1}, // the built-in default: English and Chinese
+    };
+    for (const TrCase& c : cases) {
+        SCOPED_TRACE(c.Languages);
+        const QByteArray bytes = makeFile(c.Languages);
+        ASSERT_TRUE(WriteAll(path, bytes));
+        QStringList warnings;
+        TLanguageSwitcher s = Switcher();
+        s.SetWarningSink([&warnings](const QString& text) { warnings << text; });
+        s.BuildLanguageMenu();
+        EXPECT_EQ(s.Menu().size(), c.MenuItems);
+        s.SelectLanguageByLocale(2052);
+        s.SelectLanguageByLocale(2052);
+        EXPECT_EQ(ResStr(TRes::resSuccess), c.Expected);
+        EXPECT_EQ(warnings.size(), c.Warnings);
+        EXPECT_EQ(s.SaveTranslations(1), c.Warnings == 0);
+        if (c.Warnings) {
+            EXPECT_EQ(ReadAll(path), bytes);
+        }
+    }
+}
