@@ -157,7 +157,12 @@ void TIniFile::Parse(const QString& text)
 {
     FSections.clear();
     FSections.append(TrSection{});
-    const QStringList lines = text.split(u'\n');
+    // Byte-order marks left at the start (a file saved with one mark too many) are no
+    // content: kept, they would hide the first header and turn into one after a save.
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == QChar::ByteOrderMark)
+        ++start;
+    const QStringList lines = QStringView(text).sliced(start).toString().split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
         // CR CR LF is one line end too (a file converted to CR LF twice); a CR left at

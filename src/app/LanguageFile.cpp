@@ -130,7 +130,10 @@ TrLanguageFileData ParseText(const QString& text)
 {
     TBuilder builder;
     bool inSection = false;
+    // Byte-order marks left at the start (one mark too many) would hide the first header.
     qsizetype pos = 0;
+    while (pos < text.size() && text.at(pos) == QChar::ByteOrderMark)
+        ++pos;
     while (pos <= text.size()) {
         qsizetype end = text.indexOf(u'\n', pos);
         if (end < 0)

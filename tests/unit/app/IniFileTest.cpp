@@ -161,3 +161,19 @@ TEST(IniFile, HalfASurrogatePairInUtf16IsReadAsTheReplacementCharacter)
     again.ParseBytes(ini.Text().toUtf8());
     EXPECT_EQ(again.Text(), ini.Text());
 }
+
+TEST(IniFile, ExtraByteOrderMarksAtTheStartAreNoContent)
+{
+    const QByteArray files[] = {
+        QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[System]\nLocale=2052\n"),
+        QByteArray(
+            "\xFF\xFE\xFF\xFE\xFF\xFE[\0S\0y\0s\0t\0e\0m\0]\0\n\0L\0o\0c\0a\0l\0e\0=\0\x32\0\x30\0\x35\0\x32\0\n\0",
+            48),
+    };
+    for (const QByteArray& bytes : files) {
+        TIniFile ini;
+        ini.ParseBytes(bytes);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("System"), QStringLiteral("Locale"), -1), 2052);
+        EXPECT_EQ(ini.Text(), QStringLiteral("[System]\nLocale=2052\n"));
+    }
+}

@@ -151,6 +151,12 @@ TEST(LanguageFile, ReadsEveryUnicodeFormWithItsByteOrderMark)
         {"UTF-16LE", QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text)},
         {"UTF-16BE", QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(text)},
         {"UTF-8", QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::WriteBom)(text)},
+        // Saved with marks too many.
+        {"UTF-16LE, three marks",
+         QByteArray("\xFF\xFE\xFF\xFE", 4) +
+             QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text)},
+        {"UTF-8, three marks", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") +
+                                   QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::WriteBom)(text)},
     };
     for (const TrCase& c : cases) {
         SCOPED_TRACE(c.Name);
