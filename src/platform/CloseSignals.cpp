@@ -49,8 +49,12 @@ TCloseSignals::TCloseSignals(QObject* parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     // Restart interrupted system calls; the next signal of the kind takes the default.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (std::size_t i = 0; i < Signals.size(); ++i)
-        ::sigaction(Signals[i], &action, &Previous[i]);
+    for (std::size_t i = 0; i < Signals.size(); ++i) {
+        ::sigaction(Signals[i], nullptr, &Previous[i]);
+        // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+        if (Previous[i].sa_handler != SIG_IGN)
+            ::sigaction(Signals[i], &action, nullptr);
+    }
     FInstalled = true;
 }
 

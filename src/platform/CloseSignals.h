@@ -7,7 +7,8 @@ class QSocketNotifier;
 // CloseRequested on the event loop, so that ending the program from outside takes the
 // path of a normal close and the settings are written. The handler only writes the
 // signal number to a pipe; everything else runs on the UI thread. A second signal of
-// the same kind ends the program at once, for a close that hangs.
+// the same kind ends the program at once, for a close that hangs. A signal that was
+// ignored when the program started (nohup, a background job) stays ignored.
 // One instance at a time: a second one installs nothing.
 class TCloseSignals : public QObject {
     Q_OBJECT

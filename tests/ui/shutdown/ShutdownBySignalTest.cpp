@@ -76,6 +76,12 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.filePath(QStringLiteral("config")));
         FProc.setProcessEnvironment(env);
         FProc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Whatever runs the tests may ignore some of these (a background job ignores
+        // SIGINT), and the program keeps an ignored one ignored: start it as from a shell.
+        FProc.setChildProcessModifier([] {
+            for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(signalNumber, SIG_DFL);
+        });
         FProc.start(FExe, {});
         if (!FProc.waitForStarted(10000))
             return false;

@@ -75,3 +75,25 @@ TEST(CloseSignals, OnlyTheFirstOfSeveralSignalsIsReported)
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(closeSignals.Received(), SIGTERM);
 }
+
+TEST(CloseSignals, ASignalIgnoredByTheStarterStaysIgnored)
+{
+    // As under nohup: closing the terminal must not end the program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        TCloseSignals closeSignals;
+        ASSERT_TRUE(closeSignals.IsInstalled());
+        EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
+        QSignalSpy spy(&closeSignals, &TCloseSignals::CloseRequested);
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        // SIGTERM still closes, and comes first through the same pipe.
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(WaitForCount(spy, 1));
+        EXPECT_EQ(closeSignals.Received(), SIGTERM);
+    }
+    EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
+    ::sigaction(SIGHUP, &before, nullptr);
+}
