@@ -4,9 +4,11 @@
 // system, firmware upgrade), the application object, the main window (which applies
 // the language and counts the running copies; its first showing asks for the
 // product model when none is stored), the message loop. At the end the windows go,
-// then the settings are written, then the run-once block is released.
+// then the settings are written, then the run-once block is released. SIGTERM, SIGINT
+// and SIGHUP close the main window the same way.
 #include "app/AppPaths.h"
 #include "app/AppStartup.h"
+#include "platform/CloseSignals.h"
 #include "ui/FrmMain.h"
 
 #include <QApplication>
@@ -22,6 +24,19 @@ QString ExecutableDir(const char* argv0)
 {
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv0) : self).absolutePath();
+}
+
+// A close asked from outside: modal dialogs give way first (each returns from its own
+// loop as with Esc), then the main window closes as by its close button.
+void CloseFromOutside(TFrmMain& window)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == &window || !modal->close())
+            break;
+    }
+    window.close();
+    QCoreApplication::quit();
 }
 } // namespace
 
@@ -44,9 +59,17 @@ int main(int argc, char** argv)
 
     bool restart = false;
     {
+        // Before the window, so that a signal during its creation or its first showing
+        // (the product dialog) is not lost either.
+        TCloseSignals closeSignals;
         TFrmMain window(paths);
-        window.show();
-        if (!window.TerminateRequested())
+        QObject::connect(&closeSignals, &TCloseSignals::CloseRequested, &window,
+                         [&window] { CloseFromOutside(window); });
+        if (closeSignals.Received())
+            CloseFromOutside(window); // it came while the window was being made
+        else
+            window.show();
+        if (!window.TerminateRequested() && !closeSignals.Received())
             app.exec();
         restart = window.RestartRequested();
     }

@@ -48,15 +48,29 @@ QString DecodeValue(const QString& raw)
     return v;
 }
 
+// UTF-16 may carry a half of a surrogate pair, which no UTF-8 file can hold: it is read
+// as the replacement character, so that what is read is also what a save writes.
+QString WithoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 QString DecodeFile(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder dec(QStringConverter::Utf16LE);
-        return dec(QByteArrayView(bytes).sliced(2));
+        return WithoutLoneSurrogates(dec(QByteArrayView(bytes).sliced(2)));
     }
     if (bytes.startsWith("\xFE\xFF")) {
         QStringDecoder dec(QStringConverter::Utf16BE);
-        return dec(QByteArrayView(bytes).sliced(2));
+        return WithoutLoneSurrogates(dec(QByteArrayView(bytes).sliced(2)));
     }
     QByteArrayView body(bytes);
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -116,8 +130,13 @@ bool TIniFile::Load(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    Parse(DecodeFile(f.readAll()));
+    ParseBytes(f.readAll());
     return true;
+}
+
+void TIniFile::ParseBytes(const QByteArray& bytes)
+{
+    Parse(DecodeFile(bytes));
 }
 
 bool TIniFile::Save(const QString& path) const
@@ -138,10 +157,17 @@ void TIniFile::Parse(const QString& text)
 {
     FSections.clear();
     FSections.append(TrSection{});
-    const QStringList lines = text.split(u'\n');
+    // Byte-order marks left at the start (a file saved with one mark too many) are no
+    // content: kept, they would hide the first header and turn into one after a save.
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == QChar::ByteOrderMark)
+        ++start;
+    const QStringList lines = QStringView(text).sliced(start).toString().split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
-        if (line.endsWith(u'\r'))
+        // CR CR LF is one line end too (a file converted to CR LF twice); a CR left at
+        // the end would hide a section header and come back as one after a save.
+        while (line.endsWith(u'\r'))
             line.chop(1);
         // The final line break leaves an empty last piece that is no line of the file.
         if (i == lines.size() - 1 && line.isEmpty())

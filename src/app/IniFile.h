@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@ public:
     // Writes the contents, creating the directory when needed; false on any failure.
     bool Save(const QString& path) const;
     void Parse(const QString& text);
+    // Parses a file's bytes, decoded as Load decodes them.
+    void ParseBytes(const QByteArray& bytes);
     QString Text() const;
 
     // Missing key or section: the default. Integers are decimal or "0x"/"$" hexadecimal

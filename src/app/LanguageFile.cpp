@@ -2,6 +2,9 @@
 
 #include <QStringDecoder>
 
+#include <optional>
+#include <set>
+
 #include "LocaleIds.h"
 #include "platform/CodePage.h"
 
@@ -53,81 +56,106 @@ template <typename Make> QString ReplaceNoCase(const QString& in, QStringView fr
     return out;
 }
 
-// Sections of a file that is decoded already (UTF-16) or line by line (code pages).
-struct TrSection {
-    QString Name;
-    QList<QString> Lines;
+// Takes the file section by section as its lines come, so that nothing but the result
+// grows with the file: no list of lines or sections is kept on the way, and a key is
+// looked up once in the keys seen so far.
+class TBuilder {
+public:
+    void Begin(const QString& name)
+    {
+        End();
+        const bool custom = name.compare(QLatin1String(CustomSection), Qt::CaseInsensitive) == 0;
+        bool isNumber = false;
+        const qint32 id = name.toInt(&isNumber);
+        // Sections that are neither a locale id nor the custom defaults carry nothing of ours.
+        FKind = custom ? skCustom : isNumber ? skLanguage : skNone;
+        if (FKind == skLanguage) {
+            FLang.LocaleId = id;
+            FLang.DisplayName = LanguageDisplayName(id);
+        }
+    }
+    // Whether the lines of the current section are read at all.
+    bool Wants() const { return FKind != skNone; }
+    void Line(QStringView line)
+    {
+        if (FKind == skNone)
+            return;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            return;
+        const QString key = TrimText(line.left(eq).toString());
+        if (key.isEmpty() || key.startsWith(u';'))
+            return;
+        const QString value = DecodeValue(TrimText(line.mid(eq + 1).toString()));
+        if (FKind == skCustom) {
+            if (FCustomSeen.insert(key).second)
+                FData.CustomDefaults.append({key, value});
+        } else {
+            FLang.Translations.emplace(key, value); // the first of duplicate keys holds
+        }
+    }
+    TrLanguageFileData Finish()
+    {
+        End();
+        return std::move(FData);
+    }
+
+private:
+    enum TKind { skNone, skLanguage, skCustom };
+
+    void End()
+    {
+        if (FKind == skLanguage)
+            FData.Languages.append(std::move(FLang));
+        FLang = TrLanguage();
+        FKind = skNone;
+    }
+
+    TKind FKind = skNone;
+    TrLanguage FLang;
+    std::set<QString, TCaseLess> FCustomSeen;
+    TrLanguageFileData FData;
 };
 
-TrLanguageFileData Build(const QList<TrSection>& sections)
+// The name of a section header line ("[name]", blanks around allowed), or nothing.
+std::optional<QString> HeaderName(const QString& trimmed)
 {
-    TrLanguageFileData data;
-    for (const TrSection& s : sections) {
-        const bool custom = s.Name.compare(QLatin1String(CustomSection), Qt::CaseInsensitive) == 0;
-        bool isNumber = false;
-        const qint32 id = s.Name.toInt(&isNumber);
-        // Sections that are neither a locale id nor the custom defaults carry nothing of ours.
-        if (!custom && !isNumber)
-            continue;
-        TrLanguage lang;
-        lang.LocaleId = id;
-        lang.DisplayName = LanguageDisplayName(id);
-        for (const QString& line : s.Lines) {
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq <= 0)
-                continue;
-            const QString key = TrimText(line.left(eq));
-            if (key.isEmpty() || key.startsWith(u';'))
-                continue;
-            const QString value = DecodeValue(TrimText(line.mid(eq + 1)));
-            if (custom) {
-                bool seen = false;
-                for (const auto& kv : data.CustomDefaults)
-                    seen = seen || kv.first.compare(key, Qt::CaseInsensitive) == 0;
-                if (!seen)
-                    data.CustomDefaults.append({key, value});
-            } else {
-                lang.Translations.emplace(key, value); // the first of duplicate keys holds
-            }
-        }
-        if (!custom)
-            data.Languages.append(lang);
-    }
-    return data;
+    if (trimmed.size() >= 2 && trimmed.startsWith(u'[') && trimmed.endsWith(u']'))
+        return TrimText(trimmed.mid(1, trimmed.size() - 2));
+    return std::nullopt;
 }
 
-QList<TrSection> SplitText(const QString& text)
+// A file decoded already (UTF-16, UTF-8).
+TrLanguageFileData ParseText(const QString& text)
 {
-    QList<TrSection> sections;
-    TrSection current;
+    TBuilder builder;
     bool inSection = false;
-    for (QString line : text.split(u'\n')) {
-        if (line.endsWith(u'\r'))
+    // Byte-order marks left at the start (one mark too many) would hide the first header.
+    qsizetype pos = 0;
+    while (pos < text.size() && text.at(pos) == QChar::ByteOrderMark)
+        ++pos;
+    while (pos <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).sliced(pos, end - pos);
+        pos = end + 1;
+        // CR CR LF is one line end too: a file converted to CR LF twice keeps its headers.
+        while (line.endsWith(u'\r'))
             line.chop(1);
-        const QString t = TrimText(line);
-        if (t.startsWith(u'[') && t.endsWith(u']')) {
-            if (inSection)
-                sections.append(current);
-            current = TrSection{TrimText(t.mid(1, t.size() - 2)), {}};
+        if (const auto name = HeaderName(TrimText(line.toString()))) {
+            builder.Begin(*name);
             inSection = true;
         } else if (inSection) {
-            current.Lines.append(line);
+            builder.Line(line);
         }
     }
-    if (inSection)
-        sections.append(current);
-    return sections;
+    return builder.Finish();
 }
 
-// An ANSI file: headers are ASCII, each section's lines are in its locale's code page.
-// Sections without a locale take the code page of the file's first language section.
-QList<TrSection> SplitCodePages(QByteArrayView bytes)
+// The lines of a byte file, CR LF or LF, in order.
+template <typename Each> void ForEachLine(QByteArrayView bytes, Each each)
 {
-    struct TrRaw {
-        QString Name;
-        QList<QByteArrayView> Lines;
-    };
-    QList<TrRaw> raws;
     qsizetype pos = 0;
     while (pos < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', pos);
@@ -135,45 +163,61 @@ QList<TrSection> SplitCodePages(QByteArrayView bytes)
             end = bytes.size();
         QByteArrayView line = bytes.sliced(pos, end - pos);
         pos = end + 1;
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
-        const QByteArrayView t = TrimBytes(line);
-        if (t.startsWith('[') && t.endsWith(']')) {
-            raws.append(TrRaw{TrimText(QString::fromLatin1(t.sliced(1, t.size() - 2))), {}});
-        } else if (!raws.isEmpty()) {
-            raws.last().Lines.append(line);
-        }
+        each(line);
     }
+}
+
+std::optional<QString> HeaderName(QByteArrayView line)
+{
+    const QByteArrayView t = TrimBytes(line);
+    if (t.size() >= 2 && t.startsWith('[') && t.endsWith(']'))
+        return TrimText(QString::fromLatin1(t.sliced(1, t.size() - 2)));
+    return std::nullopt;
+}
+
+// An ANSI file: headers are ASCII, each section's lines are in its locale's code page.
+// Sections without a locale take the code page of the file's first language section.
+TrLanguageFileData ParseCodePages(QByteArrayView bytes)
+{
     int fileCodePage = 0;
-    for (const TrRaw& r : raws) {
-        bool isNumber = false;
-        const int cp = AnsiCodePage(r.Name.toInt(&isNumber));
-        if (isNumber && cp && IsCodePageSupported(cp)) {
-            fileCodePage = cp;
-            break;
+    ForEachLine(bytes, [&](QByteArrayView line) {
+        if (fileCodePage)
+            return;
+        if (const auto name = HeaderName(line)) {
+            bool isNumber = false;
+            const int cp = AnsiCodePage(name->toInt(&isNumber));
+            if (isNumber && cp && IsCodePageSupported(cp))
+                fileCodePage = cp;
         }
-    }
-    QList<TrSection> sections;
-    for (const TrRaw& r : raws) {
-        bool isNumber = false;
-        const qint32 id = r.Name.toInt(&isNumber);
-        int cp = isNumber ? AnsiCodePage(id) : 0;
-        if (!cp || !IsCodePageSupported(cp))
-            cp = fileCodePage;
-        TrSection s{r.Name, {}};
-        for (QByteArrayView line : r.Lines) {
-            if (cp) {
-                s.Lines.append(DecodeCodePage(line, cp));
-            } else {
-                // Nothing tells the code page: UTF-8 when it is valid, else Windows-1252.
-                QStringDecoder utf8(QStringConverter::Utf8);
-                const QString text = utf8(line);
-                s.Lines.append(utf8.hasError() ? DecodeCodePage(line, 1252) : text);
-            }
+    });
+    TBuilder builder;
+    bool inSection = false;
+    int cp = 0;
+    ForEachLine(bytes, [&](QByteArrayView line) {
+        if (const auto name = HeaderName(line)) {
+            builder.Begin(*name);
+            inSection = true;
+            bool isNumber = false;
+            const qint32 id = name->toInt(&isNumber);
+            cp = isNumber ? AnsiCodePage(id) : 0;
+            if (!cp || !IsCodePageSupported(cp))
+                cp = fileCodePage;
+            return;
         }
-        sections.append(s);
-    }
-    return sections;
+        if (!inSection || !builder.Wants())
+            return;
+        if (cp) {
+            builder.Line(DecodeCodePage(line, cp));
+            return;
+        }
+        // Nothing tells the code page: UTF-8 when it is valid, else Windows-1252.
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString text = utf8(line);
+        builder.Line(utf8.hasError() ? DecodeCodePage(line, 1252) : text);
+    });
+    return builder.Finish();
 }
 
 QString Text(const TrLanguageFileData& data)
@@ -217,14 +261,19 @@ TrLanguageFileData Parse(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder dec(QStringConverter::Utf16LE);
-        return Build(SplitText(dec(QByteArrayView(bytes).sliced(2))));
+        return ParseText(dec(QByteArrayView(bytes).sliced(2)));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        // Big-endian UTF-16, as some editors save "Unicode" text; read the same way.
+        QStringDecoder dec(QStringConverter::Utf16BE);
+        return ParseText(dec(QByteArrayView(bytes).sliced(2)));
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         // Not written by us, but what a Linux text editor saves.
         QStringDecoder dec(QStringConverter::Utf8);
-        return Build(SplitText(dec(QByteArrayView(bytes).sliced(3))));
+        return ParseText(dec(QByteArrayView(bytes).sliced(3)));
     }
-    return Build(SplitCodePages(bytes));
+    return ParseCodePages(bytes);
 }
 
 QByteArray Serialize(const TrLanguageFileData& data)

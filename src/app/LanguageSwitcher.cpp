@@ -18,8 +18,18 @@ TLanguageSwitcher::TLanguageSwitcher(const QString& languageIniPath, TIniSys& sy
 void TLanguageSwitcher::ReadFile()
 {
     FLocalizer.SetFileName(FPath);
-    if (!FLocalizer.Activate())
-        FLocalizer.LoadFromBytes(DefaultLanguageFile());
+    if (FLocalizer.Activate()) {
+        FWarnedTooLarge = false;
+        return;
+    }
+    FLocalizer.LoadFromBytes(DefaultLanguageFile());
+    if (FLocalizer.Refused() && !FWarnedTooLarge) {
+        FWarnedTooLarge = true;
+        if (FWarn)
+            FWarn(QStringLiteral("Language.ini 超过 %1 MiB 或 %2 种语言，未使用，改用内置的默认翻译")
+                      .arg(TLocalizer::MaxFileSize / (1024 * 1024))
+                      .arg(TLocalizer::MaxLanguages));
+    }
 }
 
 void TLanguageSwitcher::BuildLanguageMenu()
@@ -117,7 +127,8 @@ void TLanguageSwitcher::Retranslate()
 
 bool TLanguageSwitcher::SaveTranslations(qint32 instanceCount) const
 {
-    if (instanceCount != 1)
+    // A file too large to read is not ours to replace with the built-in default.
+    if (instanceCount != 1 || FLocalizer.Refused())
         return false;
     return FLocalizer.SaveToFile(FPath);
 }

@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "Localizer.h"
 
 class TIniSys;
@@ -24,6 +26,10 @@ class TLanguageSwitcher {
 public:
     TLanguageSwitcher(const QString& languageIniPath, TIniSys& sys, TResourceStrings& strings);
 
+    // Where a warning goes (the log of the main window): a translation file too large to
+    // use is reported once, not at every language switch.
+    void SetWarningSink(std::function<void(const QString&)> sink) { FWarn = std::move(sink); }
+
     // Creates the translation file from the built-in default when it does not exist, reads
     // it, and fills the menu: English and one item per language, or nothing at all when
     // the file holds no language.
@@ -44,6 +50,7 @@ public:
     void FillMissingTranslations();
 
     // Writes the translations when this is the only running instance; true when written.
+    // A file that was too large to use is left as it is.
     bool SaveTranslations(qint32 instanceCount) const;
 
     const QList<TrLanguageMenuItem>& Menu() const { return FMenu; }
@@ -62,4 +69,6 @@ private:
     TResourceStrings& FStrings;
     TLocalizer FLocalizer;
     QList<TrLanguageMenuItem> FMenu;
+    std::function<void(const QString&)> FWarn;
+    bool FWarnedTooLarge = false;
 };

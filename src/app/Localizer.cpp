@@ -24,16 +24,30 @@ QByteArray DefaultLanguageFile()
 
 bool TLocalizer::Activate()
 {
+    FRefused = false;
     QFile f(FFileName);
     if (FFileName.isEmpty() || !f.open(QIODevice::ReadOnly))
         return false;
-    LoadFromBytes(f.readAll());
+    // One byte past the bound tells a file that is too large, whatever its size says.
+    const QByteArray bytes = f.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize) {
+        FRefused = true;
+        return false;
+    }
+    TrLanguageFileData data = LanguageFile::Parse(bytes);
+    if (data.Languages.size() > MaxLanguages) {
+        FRefused = true;
+        return false;
+    }
+    FData = std::move(data);
+    ClampActive();
     return true;
 }
 
 void TLocalizer::LoadFromBytes(const QByteArray& bytes)
 {
-    LoadFromData(LanguageFile::Parse(bytes));
+    FData = LanguageFile::Parse(bytes);
+    ClampActive();
 }
 
 void TLocalizer::LoadFromData(const TrLanguageFileData& data)

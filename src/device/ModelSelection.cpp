@@ -9,6 +9,11 @@ const QStringList& ModelListEntries()
     return entries;
 }
 
+bool IsModelNumber(int number)
+{
+    return number >= kFirstModelNumber && number < kFirstModelNumber + kModelCount;
+}
+
 TSensorLayout SensorLayoutOf(int listIndex)
 {
     switch (listIndex) {

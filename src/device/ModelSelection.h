@@ -9,6 +9,9 @@ struct TProcessValues;
 constexpr int kFirstModelNumber = 11;
 constexpr int kModelCount = 9;
 const QStringList& ModelListEntries();
+// Whether a stored product number names one of the models (11..19). Anything else, 0
+// included, means no model is chosen yet: the first showing asks for it.
+bool IsModelNumber(int number);
 
 // How the sensor lists of the dialog look for one entry of the product list.
 enum TSensorLayout {

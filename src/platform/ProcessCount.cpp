@@ -25,6 +25,22 @@ QString ExePathOf(const QString& procDir)
     return target;
 }
 
+// An exited copy that its parent has not reaped yet (state Z, or X while it goes) is no
+// running instance: the old copy after a restart stays one until its parent looks.
+bool HasEnded(const QString& procDir)
+{
+    QFile f(procDir + QStringLiteral("/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // gone between the listing and here
+    // "PID (NAME) STATE ...": the name may hold blanks and parentheses itself.
+    const QByteArray stat = f.read(1024);
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return false;
+    const char state = stat.at(close + 2);
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 QString CommOf(const QString& procDir)
 {
     QFile f(procDir + QStringLiteral("/comm"));
@@ -52,6 +68,8 @@ qint32 ProcessCount(const QString& ExeName)
             continue;
         sawProcess = true;
         const QString dir = proc.absoluteFilePath(entry);
+        if (HasEnded(dir))
+            continue;
         const QString exe = ExePathOf(dir);
         if (!exe.isEmpty()) {
             if (Matches(exe, ExeName))

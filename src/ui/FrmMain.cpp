@@ -5,6 +5,7 @@
 #include "app/LocaleIds.h"
 #include "app/Settings.h"
 #include "device/DeviceCore.h"
+#include "device/ModelSelection.h"
 #include "device/TickTimer.h"
 #include "link/CommCtrl.h"
 #include "link/ProcessValues.h"
@@ -191,6 +192,7 @@ void TFrmMain::FormCreate()
     // A module IP typed into the network lookup box stands for a search result.
     FCore->SetNetDeviceLookup([this](const QString& ip) { return NetDeviceId(ip); });
 
+    FLanguages.SetWarningSink([this](const QString& text) { WarnLog(text); });
     FLanguages.BuildLanguageMenu();
     FToolbar->BuildLanguageMenu(FLanguages.Menu());
     SelectLanguage(FLanguages.FindLanguageIndex([this] {
@@ -265,7 +267,9 @@ void TFrmMain::FormShow()
     TProcessValues& g = G();
     FDeviceBar->dxBarEditTcpSPort->setText(QString::number(g.GNetPort));
 
-    if (g.GSelectType == 0 || g.GSelectType == 2) {
+    // A number that names no model (none stored, or a hand-edited Cfg.ini) is a first
+    // start: laying out "no model" would show every row of every model at once.
+    if (!IsModelNumber(g.GSelectType)) {
         // The second thermometer looks inactive whatever happens next.
         TLayout grey;
         grey.inactive.insert(QStringLiteral("AbThermometer3"));

@@ -137,6 +137,25 @@ TEST(Selection, StoredModelTwoAsksLikeAFirstStartAndAStoredModelDoesNot)
     }
 }
 
+TEST(Selection, StoredNumberOfNoModelAsksInsteadOfShowingEveryRow)
+{
+    for (int stored : {99, 1, -3, 20}) {
+        SCOPED_TRACE(stored);
+        TDialogScript script{0, {}}; // KAPPA-NW
+        TWindowFixture f;
+        TFrmMain& w = f.Make({stored, {}}, 2052, ScriptHooks(script));
+        EXPECT_EQ(script.shown, 1);
+        EXPECT_EQ(G().GSelectType, 11);
+        EXPECT_EQ(w.windowTitle(), "VEK-KAPPA-NW V" + TFrmMain::FileVersion());
+        EXPECT_EQ(w.Core().Map().Model(), 11);
+        // Laid out for the one model: the rows of the others stay hidden.
+        TVerticalGrid* grid = w.ParamPage()->cxVerticalGridParams;
+        EXPECT_FALSE(grid->IsCategoryVisible("cxVerticalGridPCatRowAPN"));
+        EXPECT_FALSE(grid->IsCategoryVisible("cxVerticalGridPCatRowLora"));
+        EXPECT_FALSE(grid->IsRowVisible("cxMultiEditorRowloraSPD"));
+    }
+}
+
 TEST(Selection, CloseEndsTheProgramWithoutALayout)
 {
     TWindowFixture f;

@@ -128,3 +128,52 @@ TEST(IniFile, FilesRoundTripAsUtf8AndMissingFilesAreEmpty)
     ASSERT_TRUE(back.Load(path));
     EXPECT_EQ(back.ReadString(QStringLiteral("Cloud"), QStringLiteral("UserName"), QString()), QStringLiteral("José"));
 }
+
+TEST(IniFile, LinesEndingInSeveralCarriageReturnsKeepTheirMeaning)
+{
+    // A file converted to CR LF twice: its headers stay headers, its values plain.
+    TIniFile ini;
+    ini.ParseBytes(QByteArray("[System]\r\r\nLocale=2052\r\r\n[FwUp]\r\r\r\nPath=a\r\r\n"));
+    EXPECT_EQ(ini.Sections(), (QStringList{QStringLiteral("System"), QStringLiteral("FwUp")}));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("System"), QStringLiteral("Locale"), -1), 2052);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("FwUp"), QStringLiteral("Path"), QString()), QStringLiteral("a"));
+    // What is written reads back with the same meaning.
+    TIniFile again;
+    again.ParseBytes(ini.Text().toUtf8());
+    EXPECT_EQ(again.Text(), ini.Text());
+    EXPECT_EQ(again.Text(), QStringLiteral("[System]\nLocale=2052\n[FwUp]\nPath=a\n"));
+}
+
+TEST(IniFile, HalfASurrogatePairInUtf16IsReadAsTheReplacementCharacter)
+{
+    // "Path=a", a lone low surrogate, "b": no UTF-8 file can hold the half pair.
+    QByteArray bytes("\xFF\xFE", 2);
+    for (char16_t c : {u'[', u'F', u'w', u'U', u'p', u']', u'\n', u'P', u'a', u't', u'h', u'=', u'a', char16_t(0xDCDD),
+                       u'b', u'\n'}) {
+        bytes.append(char(c & 0xFF));
+        bytes.append(char(c >> 8));
+    }
+    TIniFile ini;
+    ini.ParseBytes(bytes);
+    const QString expected = QStringLiteral("a") + QChar(QChar::ReplacementCharacter) + QStringLiteral("b");
+    EXPECT_EQ(ini.ReadString(QStringLiteral("FwUp"), QStringLiteral("Path"), QString()), expected);
+    TIniFile again;
+    again.ParseBytes(ini.Text().toUtf8());
+    EXPECT_EQ(again.Text(), ini.Text());
+}
+
+TEST(IniFile, ExtraByteOrderMarksAtTheStartAreNoContent)
+{
+    const QByteArray files[] = {
+        QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[System]\nLocale=2052\n"),
+        QByteArray(
+            "\xFF\xFE\xFF\xFE\xFF\xFE[\0S\0y\0s\0t\0e\0m\0]\0\n\0L\0o\0c\0a\0l\0e\0=\0\x32\0\x30\0\x35\0\x32\0\n\0",
+            48),
+    };
+    for (const QByteArray& bytes : files) {
+        TIniFile ini;
+        ini.ParseBytes(bytes);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("System"), QStringLiteral("Locale"), -1), 2052);
+        EXPECT_EQ(ini.Text(), QStringLiteral("[System]\nLocale=2052\n"));
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "app/LanguageFile.h"
 
@@ -135,5 +136,82 @@ TEST(LanguageFile, EmptyAndBrokenInputGivesNothing)
         const TrLanguageFileData data = LF::Parse(in);
         EXPECT_TRUE(data.Languages.isEmpty());
         EXPECT_TRUE(data.CustomDefaults.isEmpty());
+    }
+}
+
+TEST(LanguageFile, ReadsEveryUnicodeFormWithItsByteOrderMark)
+{
+    const QString text = QStringLiteral("[2052]\r\nresOutTime=\"超时\"\r\n[1049]\r\nresOutTime=\"Тайм-аут\"\r\n"
+                                        "[Custom Resource Strings]\r\nresOutTime=\"Time out\"\r\n");
+    struct TrCase {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const TrCase cases[] = {
+        {"UTF-16LE", QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text)},
+        {"UTF-16BE", QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(text)},
+        {"UTF-8", QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::WriteBom)(text)},
+        // Saved with marks too many.
+        {"UTF-16LE, three marks",
+         QByteArray("\xFF\xFE\xFF\xFE", 4) +
+             QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text)},
+        {"UTF-8, three marks", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") +
+                                   QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::WriteBom)(text)},
+    };
+    for (const TrCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TrLanguageFileData data = LF::Parse(c.Bytes);
+        ASSERT_EQ(data.Languages.size(), 2);
+        EXPECT_EQ(data.Languages[0].LocaleId, 2052);
+        EXPECT_EQ(data.Languages[0].Translations.at(QStringLiteral("resOutTime")), QStringLiteral("超时"));
+        EXPECT_EQ(data.Languages[1].Translations.at(QStringLiteral("resOutTime")), QStringLiteral("Тайм-аут"));
+        ASSERT_EQ(data.CustomDefaults.size(), 1);
+        EXPECT_EQ(data.CustomDefaults[0].second, QStringLiteral("Time out"));
+    }
+}
+
+TEST(LanguageFile, CustomDefaultsKeepFileOrderAndTheFirstOfDuplicateKeys)
+{
+    // Two custom sections count as one; keys compare without letter case.
+    const QByteArray bytes("[Custom Resource Strings]\r\n"
+                           "resB=\"b1\"\r\n"
+                           "resA=\"a1\"\r\n"
+                           "[2052]\r\n"
+                           "resA=\"zh\"\r\n"
+                           "[custom resource strings]\r\n"
+                           "RESB=\"b2\"\r\n"
+                           "resC=\"c1\"\r\n"
+                           "resa=\"a2\"\r\n");
+    const TrLanguageFileData data = LF::Parse(bytes);
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("resB"), QStringLiteral("b1")},
+        {QStringLiteral("resA"), QStringLiteral("a1")},
+        {QStringLiteral("resC"), QStringLiteral("c1")},
+    };
+    EXPECT_EQ(data.CustomDefaults, expected);
+    ASSERT_EQ(data.Languages.size(), 1);
+    EXPECT_EQ(data.Languages[0].Translations.size(), 1u);
+}
+
+TEST(LanguageFile, LinesEndingInSeveralCarriageReturnsKeepTheirMeaning)
+{
+    // A file converted to CR LF twice, with and without byte-order mark.
+    const QString text = QStringLiteral("[2052]\r\r\nresOutTime=\"超时\"\r\r\n[Custom Resource Strings]\r\r\r\n"
+                                        "resOutTime=\"Time out\"\r\r\n");
+    const QByteArray files[] = {
+        QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text),
+        // No mark: read in code page 936.
+        QByteArray("[2052]\r\r\nresOutTime=\"\xB3\xAC\xCA\xB1\"\r\r\n[Custom Resource Strings]\r\r\r\n"
+                   "resOutTime=\"Time out\"\r\r\n"),
+    };
+    for (const QByteArray& bytes : files) {
+        const TrLanguageFileData data = LF::Parse(bytes);
+        ASSERT_EQ(data.Languages.size(), 1);
+        EXPECT_EQ(data.Languages[0].LocaleId, 2052);
+        const TTranslations& zh = data.Languages[0].Translations;
+        ASSERT_EQ(zh.size(), 1u);
+        EXPECT_EQ(zh.begin()->second, QStringLiteral("超时"));
+        ASSERT_EQ(data.CustomDefaults.size(), 1);
+        EXPECT_EQ(data.CustomDefaults[0].second, QStringLiteral("Time out"));
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "AppTestSupport.h"
@@ -232,4 +233,109 @@ TEST(LocaleIds, MapToAndFromQLocale)
     EXPECT_FALSE(LocaleFromId(9999, nullptr));
     EXPECT_FALSE(HasFlagImage(1041));
     EXPECT_EQ(LanguageDisplayName(9999), QStringLiteral("<unknown>"));
+}
+
+TEST_F(LanguageSwitcherTest, ABigEndianFileKeepsItsLanguageAndTheStoredLocale)
+{
+    // The default translations as an editor saves them in big-endian "Unicode".
+    const TrLanguageFileData data = LanguageFile::Parse(DefaultLanguageFile());
+    const QByteArray le = LanguageFile::Serialize(data);
+    QStringDecoder decode(QStringConverter::Utf16LE);
+    const QString text = decode(QByteArrayView(le).sliced(2));
+    ASSERT_TRUE(WriteAll(path, QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(text)));
+
+    Settings().Sys.SetSystemLocale(2052);
+    TLanguageSwitcher s = Switcher();
+    s.BuildLanguageMenu();
+    ASSERT_EQ(s.Menu().size(), 2);
+    s.ApplyStartupLanguage(1033);
+    EXPECT_EQ(ResStr(TRes::resSuccess), Chinese);
+    EXPECT_EQ(Settings().Sys.SystemLocale(), 2052);
+}
+
+TEST_F(LanguageSwitcherTest, AFileOverTheBoundIsLeftUnreadAndUntouchedWithOneWarning)
+{
+    // A file of its own translation padded with comment lines to the given size.
+    const auto makeFile = [](qint64 size) {
+        QString text = QStringLiteral("[2052]\r\nresSuccess=\"BIG\"\r\n");
+        // 2048 bytes a line in UTF-16.
+        const QString pad = QStringLiteral(";") + QString(1021, u'x') + QStringLiteral("\r\n");
+        QByteArray bytes("\xFF\xFE", 2);
+        QStringEncoder encode(QStringConverter::Utf16LE);
+        bytes += encode(text);
+        while (bytes.size() + pad.size() * 2 <= size)
+            bytes += encode(pad);
+        bytes += QByteArray(size - bytes.size(), ' ');
+        return bytes;
+    };
+    struct TrCase {
+        qint64 Size;
+        QString Expected; // what resSuccess shows in Chinese
+        int Warnings;
+    };
+    const TrCase cases[] = {
+        {TLocalizer::MaxFileSize, QStringLiteral("BIG"), 0},
+        {TLocalizer::MaxFileSize + 1, Chinese, 1},
+    };
+    for (const TrCase& c : cases) {
+        SCOPED_TRACE(c.Size);
+        const QByteArray bytes = makeFile(c.Size);
+        ASSERT_EQ(bytes.size(), c.Size);
+        ASSERT_TRUE(WriteAll(path, bytes));
+        QStringList warnings;
+        TLanguageSwitcher s = Switcher();
+        s.SetWarningSink([&warnings](const QString& text) { warnings << text; });
+        s.BuildLanguageMenu();
+        ASSERT_EQ(s.Menu().size(), 2); // English and the one language of either file
+        s.SelectLanguageByLocale(2052);
+        EXPECT_EQ(ResStr(TRes::resSuccess), c.Expected);
+        s.SelectLanguage(-1);
+        s.SelectLanguageByLocale(2052);
+        EXPECT_EQ(warnings.size(), c.Warnings) << qPrintable(warnings.join(u'|'));
+        if (c.Warnings == 0)
+            continue;
+        EXPECT_TRUE(warnings[0].contains(QStringLiteral("Language.ini"))) << qPrintable(warnings[0]);
+        // The user's file is not replaced by the built-in default at close.
+        EXPECT_FALSE(s.SaveTranslations(1));
+        EXPECT_EQ(QFileInfo(path).size(), c.Size);
+    }
+}
+
+TEST_F(LanguageSwitcherTest, AFileWithMoreLanguagesThanTheBoundIsLeftUnusedWithOneWarning)
+{
+    // Its own Chinese first, then numbered languages up to the count.
+    const auto makeFile = [](qsizetype languages) -> QByteArray {
+        QString text = QStringLiteral("[2052]\r\nresSuccess=\"MANY\"\r\n");
+        for (qsizetype i = 1; i < languages; ++i)
+            text += QStringLiteral("[%1]\r\nresSuccess=\"x\"\r\n").arg(100000 + i);
+        return QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text);
+    };
+    struct TrCase {
+        qsizetype Languages;
+        QString Expected;
+        qsizetype MenuItems;
+        int Warnings;
+    };
+    const TrCase cases[] = {
+        {TLocalizer::MaxLanguages, QStringLiteral("MANY"), TLocalizer::MaxLanguages + 1, 0},
+        {TLocalizer::MaxLanguages + 1, Chinese, 2, 1}, // the built-in default: English and Chinese
+    };
+    for (const TrCase& c : cases) {
+        SCOPED_TRACE(c.Languages);
+        const QByteArray bytes = makeFile(c.Languages);
+        ASSERT_TRUE(WriteAll(path, bytes));
+        QStringList warnings;
+        TLanguageSwitcher s = Switcher();
+        s.SetWarningSink([&warnings](const QString& text) { warnings << text; });
+        s.BuildLanguageMenu();
+        EXPECT_EQ(s.Menu().size(), c.MenuItems);
+        s.SelectLanguageByLocale(2052);
+        s.SelectLanguageByLocale(2052);
+        EXPECT_EQ(ResStr(TRes::resSuccess), c.Expected);
+        EXPECT_EQ(warnings.size(), c.Warnings);
+        EXPECT_EQ(s.SaveTranslations(1), c.Warnings == 0);
+        if (c.Warnings) {
+            EXPECT_EQ(ReadAll(path), bytes);
+        }
+    }
 }

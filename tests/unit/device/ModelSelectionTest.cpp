@@ -2,6 +2,7 @@
 #include "link/ProcessValues.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 using Flags = std::array<bool, 4>;
@@ -92,4 +93,13 @@ TEST(ModelSelection, ListAndSensorLayouts)
     EXPECT_EQ(SensorItemSuffix(slPairOfTwo), "*2");
     EXPECT_EQ(SensorItemSuffix(slSingle), "*1");
     EXPECT_EQ(SensorItemSuffix(slFourLists), "");
+}
+
+TEST(ModelSelection, OnlyTheNineModelNumbersCountAsChosen)
+{
+    for (int n = 11; n <= 19; ++n)
+        EXPECT_TRUE(IsModelNumber(n)) << n;
+    // None stored, the old "2", and hand-edited or damaged values all mean "ask".
+    for (int n : {0, 2, 1, 10, 20, 99, -1, -11, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+        EXPECT_FALSE(IsModelNumber(n)) << n;
 }

@@ -8,7 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "platform/ProcessCount.h"
@@ -26,6 +29,17 @@ qint32 CountSettlingOn(const QString& name, qint32 expected)
         n = ProcessCount(name);
     }
     return n;
+}
+
+// The state letter of /proc/PID/stat, 0 when it cannot be read.
+char StateOf(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : 0;
 }
 
 class ProcessCountTest : public ::testing::Test {
@@ -85,4 +99,31 @@ TEST(ProcessCount, CountsThisProcessAndNothingForUnknownNames)
     EXPECT_GE(ProcessCount(self), 1);
     EXPECT_EQ(ProcessCount(QStringLiteral("no-such-program-3f9c1")), 0);
     EXPECT_EQ(ProcessCount(QString()), 0);
+}
+
+TEST_F(ProcessCountTest, AnExitedCopyNotYetReapedIsNotCounted)
+{
+    // Started without QProcess, which would reap it: the copy stays a zombie until the
+    // waitpid below, as the old copy does after "选择产品类型" until its parent looks.
+    const QByteArray path = QFile::encodeName(dir.filePath(nameA));
+    char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ), 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+
+    EXPECT_EQ(CountSettlingOn(nameA, 1), 1);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    QDeadlineTimer deadline(10000);
+    while (StateOf(pid) != 'Z' && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(StateOf(pid), 'Z');
+    EXPECT_EQ(ProcessCount(nameA), 0);
+    EXPECT_EQ(ProcessCount(dir.filePath(nameA)), 0);
 }
