@@ -222,8 +222,9 @@ TEST(Language, WarningsAndTheSearchButtonFollowTheLanguage)
         const QString log = f.LogText();
         EXPECT_EQ(log.count(QString::fromUtf8(c.portNotOpen)), 2) << c.name << ": " << qPrintable(log);
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.helpStart))) << c.name << ": " << qPrintable(log);
-        if (c.locale == 0)
+        if (c.locale == 0) {
             EXPECT_FALSE(log.contains(cjk)) << qPrintable(log);
+        }
         EXPECT_EQ(w.DeviceBar()->dxBarButtonUartSearch->text(), QString::fromUtf8(c.search)) << c.name;
         EXPECT_EQ(w.findChild<QAction*>("ActionUartStop")->text(), QString::fromUtf8(c.stop)) << c.name;
     }
