@@ -337,9 +337,8 @@ void TCommCtrl::OnBurstEnd()
         FBurst.clear();
     }
     if (IsModbusMode(G().GSerialMode)) {
-        const QByteArray rest = FReassembler.Flush();
-        if (!rest.isEmpty())
-            FDeliveries.append({rest, TDelivery::Unframed});
+        for (TRtuReassembler::Piece& p : FReassembler.FlushPieces())
+            FDeliveries.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
     } else {
         FReassembler.Reset();
     }
@@ -373,11 +372,10 @@ void TCommCtrl::HandleBurst(const QByteArray& burst)
         // The mode became a Modbus one while the burst was gathered: its pieces go
         // first, ahead of anything queued after the burst.
         QList<TDelivery> pieces;
-        for (TRtuReassembler::Piece& p : FReassembler.Feed(burst))
+        QList<TRtuReassembler::Piece> cut = FReassembler.Feed(burst);
+        cut += FReassembler.FlushPieces();
+        for (TRtuReassembler::Piece& p : cut)
             pieces.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
-        const QByteArray rest = FReassembler.Flush();
-        if (!rest.isEmpty())
-            pieces.append({rest, TDelivery::Unframed});
         FDeliveries = pieces + FDeliveries;
     }
 }
@@ -414,7 +412,7 @@ QStringList GetComNames()
 
 int FillComNames(QStringList& list, const QString& current)
 {
-    const QString wanted = current;  // `current` may be an entry of `list` itself
+    const QString wanted = current; // `current` may be an entry of `list` itself
     list = GetComNames();
     if (wanted.isEmpty())
         return -1;
