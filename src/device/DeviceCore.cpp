@@ -14,6 +14,8 @@ const QString kNotConnected = QStringLiteral("设备未连接，请先搜索设�
 const QString kSelectId = QStringLiteral("Please select device ID first.");
 const QString kChooseId = QStringLiteral("请先选择设备ID");
 const QString kOutOfRange = QStringLiteral("输入的数字超出了范围（1-253）！");
+// The longest silence a serial line must keep after a time-out before the next request.
+constexpr int kMaxQuietMs = 2000;
 
 std::optional<int> WholeNumber(const QString& text)
 {
@@ -42,7 +44,8 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
     }
     FTcp.SetLogCtrl(FLogCtrl.get());
     FTcp.SetOnRcvModbus([this](QObject* sender, const TrModbusRtuRcv& r) { OnReply(sender, r); });
-    FTcp.SetOnDisconnect([this] { FQueue.Clear(); });
+    FTcp.SetOnDisconnect([this] { ClientSocket1Lost(); });
+    FComm.SetOnLost([this] { MyCommLost(); });
     FIo.SetObserver([this](TIoPanelState::TPart part) { FView.IoPanelChanged(part); });
     FQueue.SetOnEmpty([this] { Q_EMIT QueueIdle(); });
     FRefreshTimer->SetHandler([this] { tmrRefreshTimer(); });
@@ -55,6 +58,7 @@ TDeviceCore::~TDeviceCore()
     FTcp.SetOnDisconnect(nullptr);
     FTcp.SetOnRcvModbus(nullptr);
     FComm.SetOnRcvModbus(nullptr);
+    FComm.SetOnLost(nullptr);
     FTcp.Close();
     FTcp.SetLogCtrl(nullptr);
     if (FComm.OpenStatus())
@@ -111,6 +115,62 @@ void TDeviceCore::RestoreOutputSwitch(int number, bool on)
 void TDeviceCore::GaveUp()
 {
     StopAutoRefresh();
+}
+
+void TDeviceCore::TimedOut(const TDataBind& request)
+{
+    Q_EMIT RequestFailed(request);
+    if (!G().GUseUart) {
+        // Its reply may still come, and RTU cannot tell it from the reply to a
+        // same-shaped next request: it dies with this connection.
+        if (FTcp.IsConnected())
+            FTcp.Reconnect();
+        return;
+    }
+    // On a serial line the next request waits until the line has been silent for
+    // as long as the longest reply takes (bounded for slow lines): a late reply
+    // still arriving is over, and shown, before the next request goes out.
+    const int baud = TRequestQueue::BaudOf(FBaudText);
+    FQuietMs = qBound(20, TRequestQueue::BaudTimeMs(baud, TRtuReassembler::MaxFrameLength), kMaxQuietMs);
+    FTimedOutAt.start();
+}
+
+int TDeviceCore::SendHoldMs()
+{
+    if (FQuietMs <= 0 || !G().GUseUart || !FTimedOutAt.isValid())
+        return 0;
+    const qint64 silent = FComm.SilentMs();
+    // A line that never falls silent holds the queue no longer than a few silences.
+    if (silent >= FQuietMs || FTimedOutAt.elapsed() >= 4 * qint64(FQuietMs)) {
+        FQuietMs = 0;
+        return 0;
+    }
+    return int(FQuietMs - silent);
+}
+
+void TDeviceCore::ReportLost(const QString& what, int unanswered)
+{
+    FView.SetProgressVisible(false);
+    const QString text = unanswered > 0 ? QStringLiteral("%1，%2 个请求未应答").arg(what).arg(unanswered) : what;
+    WarnLog(text);
+    Q_EMIT ConnectionLost(text);
+}
+
+void TDeviceCore::ClientSocket1Lost()
+{
+    const int unanswered = FQueue.DropUnanswered();
+    FView.NetConnectionLost();
+    ReportLost(QStringLiteral("连接已断开"), unanswered);
+}
+
+void TDeviceCore::MyCommLost()
+{
+    // The port vanished (adapter unplugged): the channel has closed it; the window
+    // goes the way of a user's close.
+    FView.SetSerialPortOpen(false);
+    const int unanswered = FQueue.DropUnanswered();
+    StopAutoRefresh();
+    ReportLost(QStringLiteral("串口 %1 已断开").arg(FComm.CommName()), unanswered);
 }
 
 void TDeviceCore::ReadPause()

@@ -60,6 +60,14 @@ void TRequestQueue::Clear()
         NotifyIfEmpty();
 }
 
+int TRequestQueue::DropUnanswered()
+{
+    const int n = Count();
+    FLostTotal += n;
+    Clear();
+    return n;
+}
+
 int TRequestQueue::BaudTimeMs(int baud, int bytes)
 {
     return baud > 0 ? bytes * 15000 / baud : 0;
@@ -111,6 +119,13 @@ void TRequestQueue::SendNext()
     // Scan requests go at the timer's pace; a firmware upgrade owns the line.
     if (g.GSerialMode != smNormal || head->Status != osUnExecuted)
         return;
+    if (const int hold = FHost.SendHoldMs(); hold > 0) {
+        // The timer sends it once the line is quiet.
+        FTimer.SetInterval(hold);
+        if (FRunning)
+            FTimer.SetEnabled(true);
+        return;
+    }
     Send(*head);
     // The timer starts over from this send.
     FTimer.SetInterval(PacingMs(g.GUseUart, false, BaudOf(FHost.BaudText()), *head));
@@ -152,7 +167,13 @@ void TRequestQueue::TimerSendTimer()
         return; // a firmware upgrade owns the line
 
     switch (head->Status) {
-    case osUnExecuted: Send(*head); break;
+    case osUnExecuted:
+        if (const int hold = FHost.SendHoldMs(); hold > 0) {
+            FTimer.SetInterval(hold);
+            break;
+        }
+        Send(*head);
+        break;
     case osWaitResult: {
         if (++head->FailCount < WaitingTicks)
             break;
@@ -162,6 +183,7 @@ void TRequestQueue::TimerSendTimer()
         const QByteArray& f = head->ToSendBuf;
         if (head->Opera == TWrite && f.size() >= 6 && quint8(f[1]) == 5)
             FHost.RestoreOutputSwitch(quint8(f[3]) + 1, quint8(f[4]) == 0);
+        FHost.TimedOut(*head);
         RemoveHead();
         ++FTimedOutTotal;
         if (++g.GTimeoutCount > TimeoutsBeforeGivingUp) {

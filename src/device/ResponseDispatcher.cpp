@@ -95,6 +95,7 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
         std::unique_ptr<TDataBind> done = FQueue.TakeHead();
         ++FExceptionTotal;
         FHost.WarnLog(QStringLiteral("数据异常"));
+        FHost.Refused(*done);
         if (TGridRow* row = FGrid.RowOf(done->Row)) {
             row->SetValue(0, QString());
             FView.RowValuesChanged(*row);

@@ -116,8 +116,11 @@ TCommCtrl::TCommCtrl(QObject* owner) : QObject(owner)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (FOpenStatus)
-                        Close();
+                    if (!FOpenStatus)
+                        return;
+                    Close();
+                    if (FOnLost)
+                        FOnLost();
                 },
                 Qt::QueuedConnection);
     });
@@ -277,12 +280,26 @@ bool TCommCtrl::SendReadUartParam(const QString& Command)
         bytes.append('\0');
     if (G().GAddCrc)
         bytes = AppendCrc(bytes);
+    DiscardPending();
     return SendPbuf(bytes);
 }
 
 bool TCommCtrl::SendUartParam(const TDataBind& AData)
 {
+    DiscardPending();
     return SendPbuf(AppendCrc(AData.ToSendBuf));
+}
+
+void TCommCtrl::DiscardPending()
+{
+    // A request is going out: bytes still pending cannot be its reply. They are
+    // shown and go no further (taken for its reply they would put another
+    // register's value in its place).
+    if (!IsModbusMode(G().GSerialMode))
+        return;
+    const QByteArray stale = FReassembler.Flush();
+    if (stale.size() >= 5)
+        Log(BytesToHex(stale), ltRxOk, haUnknow);
 }
 
 TRichEditCtrl* TCommCtrl::CreatLogCtrl(ILogPane* pane)
@@ -310,6 +327,7 @@ void TCommCtrl::OnReadyRead()
     if (data.isEmpty())
         return;
     FReceivedBytes += data.size();
+    FLastByte.start();
     FSilence.start();
 
     const TSerialMode mode = G().GSerialMode;

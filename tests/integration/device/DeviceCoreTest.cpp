@@ -221,6 +221,8 @@ TEST_F(DeviceCoreTest, ModbusAddressChange)
     EXPECT_EQ(view.deviceCounts.last(), QStringLiteral("0"));
     EXPECT_EQ(core->Queue().Head()->Status, osUnExecuted); // they go out from the next tick
     sendTimer->Fire();
+    // Received before the time-out drops the connection it came on.
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
     sendTimer->Fire();
     sendTimer->Fire();
     sendTimer->Fire();
