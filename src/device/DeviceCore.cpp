@@ -137,7 +137,13 @@ void TDeviceCore::TimedOut(const TDataBind& request)
 
 int TDeviceCore::SendHoldMs()
 {
-    if (FQuietMs <= 0 || !G().GUseUart || !FTimedOutAt.isValid())
+    if (!G().GUseUart) {
+        // A module or gateway that sends a reply twice: the copy must come while no
+        // request waits for a reply, or it is taken for the next request's answer.
+        const qint64 silent = FTcp.SilentMs();
+        return silent < TTcpChannel::QuietFlushMs ? int(TTcpChannel::QuietFlushMs - silent) : 0;
+    }
+    if (FQuietMs <= 0 || !FTimedOutAt.isValid())
         return 0;
     const qint64 silent = FComm.SilentMs();
     // A line that never falls silent holds the queue no longer than a few silences.

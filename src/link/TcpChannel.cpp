@@ -173,7 +173,10 @@ void TTcpChannel::ClientSocket1Read()
 {
     // A TCP stream has no message boundaries: a reply may come in pieces, or two in
     // one read. Frames are cut out by their announced length and CRC.
-    for (TRtuReassembler::Piece& p : FReassembler.Feed(FSocket.readAll()))
+    const QByteArray bytes = FSocket.readAll();
+    if (!bytes.isEmpty())
+        FLastByte.start();
+    for (TRtuReassembler::Piece& p : FReassembler.Feed(bytes))
         FDeliveries.append({std::move(p.bytes), p.isFrame});
     if (FReassembler.PendingSize() > 0)
         FQuiet.start();

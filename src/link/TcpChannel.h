@@ -3,10 +3,12 @@
 #include "RtuReassembler.h"
 #include "log/RichEditCtrl.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <limits>
 
 // The network channel: one TCP client connection to a module carrying the very
 // frames of the serial line (RTU with CRC, no further header). Replies are cut out
@@ -38,6 +40,8 @@ public:
     bool Active() const; // connecting or connected
     void Close();
     QString Address() const { return FAddress; }
+    // Milliseconds since the last byte arrived (a very large number when none has).
+    qint64 SilentMs() const { return FLastByte.isValid() ? FLastByte.elapsed() : std::numeric_limits<qint64>::max(); }
     quint16 Port() const { return FPort; }
 
     // Writes the whole frame (CRC included) in one write and logs it as a transmit
@@ -79,6 +83,7 @@ private:
     QTimer FQuiet;
     QTimer FConnectTimer;
     bool FClosing = false;
+    QElapsedTimer FLastByte;
     TRtuReassembler FReassembler;
     QList<TDelivery> FDeliveries;
     TRichEditCtrl* FLogCtrl = nullptr;
