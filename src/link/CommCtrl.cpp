@@ -111,8 +111,9 @@ TCommCtrl::TCommCtrl(QObject* owner) : QObject(owner)
     connect(&FSilence, &QTimer::timeout, this, &TCommCtrl::OnBurstEnd);
     connect(&FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         // A vanished device (USB adapter pulled) leaves a port that can only fail;
-        // close it once the port's own signal handling is over.
-        if (e == QSerialPort::ResourceError && FOpenStatus)
+        // close it once the port's own signal handling is over. A hung-up line reads
+        // as end of file, which the port reports as a read error on every pass.
+        if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && FOpenStatus)
             QMetaObject::invokeMethod(
                 this,
                 [this] {

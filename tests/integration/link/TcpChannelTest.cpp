@@ -189,9 +189,8 @@ TEST_F(TcpChannel, AnAttemptUnderWayIsNotRestartedAndItsTimeOutIsLoggedOnce)
     TFullListener unreachable;
     ASSERT_NE(unreachable.Port(), 0);
     int restarts = 0;
-    QObject::connect(channel.Socket(), &QAbstractSocket::stateChanged, [&](QAbstractSocket::SocketState s) {
-        restarts += s == QAbstractSocket::UnconnectedState;
-    });
+    QObject::connect(channel.Socket(), &QAbstractSocket::stateChanged,
+                     [&](QAbstractSocket::SocketState s) { restarts += s == QAbstractSocket::UnconnectedState; });
     channel.Connect("127.0.0.1", unreachable.Port());
     ASSERT_TRUE(channel.Active());
     ASSERT_FALSE(channel.IsConnected()) << "the accept queue did not fill";
