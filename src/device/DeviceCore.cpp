@@ -140,8 +140,12 @@ int TDeviceCore::SendHoldMs()
     if (!G().GUseUart) {
         // A module or gateway that sends a reply twice: the copy must come while no
         // request waits for a reply, or it is taken for the next request's answer.
+        // What has reached this host is read first; a copy still on its way gets a
+        // short quiet time after the last byte.
+        if (FTcp.BytesWaiting())
+            return 1;
         const qint64 silent = FTcp.SilentMs();
-        return silent < TTcpChannel::QuietFlushMs ? int(TTcpChannel::QuietFlushMs - silent) : 0;
+        return silent < TTcpChannel::ReplyGuardMs ? int(TTcpChannel::ReplyGuardMs - silent) : 0;
     }
     if (FQuietMs <= 0 || !FTimedOutAt.isValid())
         return 0;

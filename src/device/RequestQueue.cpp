@@ -119,7 +119,10 @@ void TRequestQueue::SendNext()
     // Scan requests go at the timer's pace; a firmware upgrade owns the line.
     if (g.GSerialMode != smNormal || head->Status != osUnExecuted)
         return;
-    if (const int hold = FHost.SendHoldMs(); hold > 0) {
+    const int hold = FHost.SendHoldMs();
+    if (Head() != head || head->Status != osUnExecuted)
+        return; // bytes read meanwhile changed the queue (a lost connection empties it)
+    if (hold > 0) {
         // The timer sends it once the line is quiet.
         FTimer.SetInterval(hold);
         if (FRunning)
@@ -167,13 +170,17 @@ void TRequestQueue::TimerSendTimer()
         return; // a firmware upgrade owns the line
 
     switch (head->Status) {
-    case osUnExecuted:
-        if (const int hold = FHost.SendHoldMs(); hold > 0) {
+    case osUnExecuted: {
+        const int hold = FHost.SendHoldMs();
+        if (Head() != head || head->Status != osUnExecuted)
+            break; // bytes read meanwhile changed the queue (a lost connection empties it)
+        if (hold > 0) {
             FTimer.SetInterval(hold);
             break;
         }
         Send(*head);
         break;
+    }
     case osWaitResult: {
         if (++head->FailCount < WaitingTicks)
             break;

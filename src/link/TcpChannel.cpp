@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <cerrno>
+#include <poll.h>
 
 namespace {
 
@@ -139,6 +140,8 @@ bool TTcpChannel::SendFrame(const QByteArray& frame)
 void TTcpChannel::ClientSocket1Connect()
 {
     FConnectTimer.stop();
+    // One small frame at a time, each waited for: no batching of writes.
+    FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FReassembler.Reset();
     if (FLogCtrl)
         FLogCtrl->AddLine(QStringLiteral("已连接:%1").arg(FSocket.peerAddress().toString()), ltHint, QString(),
@@ -183,6 +186,16 @@ void TTcpChannel::ClientSocket1Read()
     else
         FQuiet.stop();
     Deliver();
+}
+
+bool TTcpChannel::BytesWaiting() const
+{
+    if (FSocket.state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (FSocket.bytesAvailable() > 0)
+        return true;
+    pollfd p{int(FSocket.socketDescriptor()), POLLIN, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
 void TTcpChannel::OnQuiet()

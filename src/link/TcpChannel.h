@@ -40,6 +40,8 @@ public:
     bool Active() const; // connecting or connected
     void Close();
     QString Address() const { return FAddress; }
+    // Bytes have reached this host and are not read yet.
+    bool BytesWaiting() const;
     // Milliseconds since the last byte arrived (a very large number when none has).
     qint64 SilentMs() const { return FLastByte.isValid() ? FLastByte.elapsed() : std::numeric_limits<qint64>::max(); }
     quint16 Port() const { return FPort; }
@@ -59,6 +61,8 @@ public:
     // Silence after the last received byte at which bytes that form no frame are
     // handed out.
     static constexpr int QuietFlushMs = 50;
+    // Quiet time after the last received byte before a new request goes out.
+    static constexpr int ReplyGuardMs = 10;
     // How long a connection attempt may take before it is given up as timed out.
     static constexpr int ConnectTimeoutMs = 5000;
 

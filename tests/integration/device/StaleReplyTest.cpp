@@ -3,6 +3,7 @@
 #include "PtyPair.h"
 #include "util/HexText.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -29,14 +30,21 @@ private:
     {
         auto* module = new QTcpSocket(client);
         module->connectToHost(QHostAddress::LocalHost, FModulePort);
+        // Small writes go out at once rather than wait for the peer's delayed ACK.
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        module->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QObject::connect(client, &QTcpSocket::readyRead, module,
                          [client, module] { module->write(client->readAll()); });
         QObject::connect(module, &QTcpSocket::readyRead, client, [client, module] {
             const QByteArray reply = module->readAll();
+            // Written through at once, as a gateway on its own host would.
             client->write(reply);
+            client->flush();
             QTimer::singleShot(5, client, [c = QPointer<QTcpSocket>(client), reply] {
-                if (c && c->state() == QAbstractSocket::ConnectedState)
+                if (c && c->state() == QAbstractSocket::ConnectedState) {
                     c->write(reply);
+                    c->flush();
+                }
             });
         });
         QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
@@ -45,6 +53,19 @@ private:
     QTcpServer FServer;
     quint16 FModulePort;
 };
+
+// Until the queue runs empty, with an event loop that never sleeps: the timers of
+// the gateway and of the core fire on time, as in the window.
+bool WaitIdleLive(TDeviceCore& core, int ms)
+{
+    if (core.Queue().IsEmpty())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&core, &TDeviceCore::QueueIdle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return core.Queue().IsEmpty();
+}
 
 void ClearRows(TDeviceCore& core)
 {
@@ -95,7 +116,7 @@ TEST(StaleReplyTest, DuplicatedRepliesAreNeverTakenForTheNextRequest)
 
     ClearRows(*h.Core);
     h.Core->dxBarLargeButtonQueryClick();
-    ASSERT_TRUE(h.WaitIdle(120000));
+    ASSERT_TRUE(WaitIdleLive(*h.Core, 120000));
     EXPECT_EQ(h.Core->Queue().TimedOutTotal(), 0);
     EXPECT_EQ(h.Core->ExceptionTotal(), 0);
     const TRowCount n = CheckRowsAgainstModule(*h.Core, sim, 17);
