@@ -190,14 +190,15 @@ void TRequestQueue::TimerSendTimer()
         const QByteArray& f = head->ToSendBuf;
         if (head->Opera == TWrite && f.size() >= 6 && quint8(f[1]) == 5)
             FHost.RestoreOutputSwitch(quint8(f[3]) + 1, quint8(f[4]) == 0);
-        FHost.TimedOut(*head);
-        RemoveHead();
+        const std::unique_ptr<TDataBind> done = TakeHead();
         ++FTimedOutTotal;
         if (++g.GTimeoutCount > TimeoutsBeforeGivingUp) {
             Clear();
             g.GTimeoutCount = 0;
             FHost.GaveUp();
         }
+        // Last: the host may wait for a new connection, and events run meanwhile.
+        FHost.TimedOut(*done);
         break;
     }
     default: break;

@@ -19,7 +19,8 @@ public:
     virtual void ScanSentLast() = 0;  // the search button takes ActionUartSearch
     virtual void RestoreOutputSwitch(int number, bool on) = 0;
     virtual void GaveUp() = 0; // stop the auto-refresh, its switch off
-    // The head was given up for want of a reply (after the warning, before it is freed).
+    // The head was given up for want of a reply (after the warning, once it is off
+    // the queue).
     virtual void TimedOut(const TDataBind& request) { Q_UNUSED(request); }
     // Milliseconds a request that is due must still wait before it may go out (the
     // line must first fall silent); 0 to send now.
