@@ -295,8 +295,9 @@ void TCommCtrl::DiscardPending()
 {
     // A request is going out: bytes still pending cannot be its reply. They are
     // shown and go no further (taken for its reply they would put another
-    // register's value in its place).
-    if (!IsModbusMode(G().GSerialMode))
+    // register's value in its place). A scan matches no request: a reply still
+    // coming in from the last address is kept.
+    if (G().GSerialMode != smNormal)
         return;
     const QByteArray stale = FReassembler.Flush();
     if (stale.size() >= 5)
