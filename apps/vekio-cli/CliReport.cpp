@@ -157,9 +157,11 @@ QString IoTable(TDeviceCore& core, int model)
 QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
 {
     QJsonArray rows;
-    ForReadRows(core, [&rows](const TGridRow& row) {
-        rows.append(QJsonObject{
-            {"row", row.Name()}, {"caption", row.Caption(0)}, {"values", QJsonArray::fromStringList(row.Values())}});
+    ForReadRows(core, [&rows, &view](const TGridRow& row) {
+        rows.append(QJsonObject{{"row", row.Name()},
+                                {"caption", row.Caption(0)},
+                                {"values", QJsonArray::fromStringList(row.Values())},
+                                {"read", view.RowRead(row)}});
     });
     QJsonObject labels;
     for (auto it = view.Labels().begin(); it != view.Labels().end(); ++it)
@@ -177,15 +179,18 @@ QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions&
                        {"labels", labels},
                        {"io", IoJson(core, o.model)},
                        {"registers", registers},
-                       {"timeouts", core.Queue().TimedOutTotal()}};
+                       {"timeouts", core.Queue().TimedOutTotal()},
+                       {"lost", core.Queue().LostTotal()}};
 }
 
 QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
 {
     QString out = QStringLiteral("%1, device %2\n\nParameters\n").arg(ModelName(o.model)).arg(o.id);
     QList<QStringList> lines;
-    ForReadRows(core, [&lines](const TGridRow& row) {
-        lines.append({row.Alias(), row.Caption(0), TerminalSafeText(row.Values().join(QStringLiteral("  ")))});
+    ForReadRows(core, [&lines, &view](const TGridRow& row) {
+        lines.append({row.Alias(), row.Caption(0),
+                      view.RowRead(row) ? TerminalSafeText(row.Values().join(QStringLiteral("  ")))
+                                        : QStringLiteral("(not read)")});
     });
     out += Table(lines);
     out += QStringLiteral("\nModule\n");

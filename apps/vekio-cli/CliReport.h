@@ -9,8 +9,9 @@ struct TCliOptions;
 // What vekio-cli prints: JSON objects for scripts and aligned tables for people.
 namespace CliReport {
 
-// "rows" (visible bound grid rows in grid order, with editor 0's caption and the
-// editor texts), "labels", "io", "registers" and "timeouts", with model and id.
+// "rows" (visible bound grid rows in grid order, with editor 0's caption, the editor
+// texts and whether the row was read), "labels", "io", "registers", "timeouts" and
+// "lost" (requests dropped with the connection), with model and id.
 QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions& o);
 QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o);
 

@@ -45,6 +45,8 @@ TCliSession::TCliSession(const TCliOptions& options) : FOpt(options)
     FCore->ApplyModel(FOpt.model);
     FCore->SetLabelLocale(FOpt.locale);
     connect(FCore.get(), &TDeviceCore::Warning, this, [this](const QString& w) { FWarnings.append(w); });
+    connect(FCore.get(), &TDeviceCore::RequestFailed, this, [this](const TDataBind& r) { FView.MarkFailed(r.Row); });
+    connect(FCore.get(), &TDeviceCore::ConnectionLost, this, [this](const QString& text) { FLost = text; });
 }
 
 TCliSession::~TCliSession() = default;
@@ -118,6 +120,9 @@ int TCliSession::Outcome()
 {
     const int timeouts = FCore->Queue().TimedOutTotal();
     const int refused = FCore->ExceptionTotal();
+    // Requests dropped with the connection were never answered: no success.
+    if (FCore->Queue().LostTotal() > 0)
+        return Fail(ExitConnection, FLost);
     if (!FCore->Queue().IsEmpty())
         return Fail(ExitFailed, QStringLiteral("the module did not finish answering in time"));
     if (timeouts > 0)

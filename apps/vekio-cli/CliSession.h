@@ -49,5 +49,6 @@ private:
     TCliView FView;
     std::unique_ptr<TDeviceCore> FCore;
     QStringList FWarnings;
+    QString FLost; // the warning of a lost connection
     bool FColour = false;
 };

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 // What vekio-cli keeps of what the device core shows: the labels, and the raw words
@@ -18,7 +19,16 @@ public:
     const QMap<QString, QString>& Labels() const { return FLabels; }
     const QList<TRegisters>& Registers() const { return FRegisters; }
     bool Scanning() const { return FScanning; }
+    // A grid row was read: its reply came and was shown, and no request of it failed.
+    bool RowRead(const TGridRow& row) const { return FShown.contains(&row) && !FFailed.contains(&row); }
+    // A request of the grid row `row` (a TDataBind's Row handle) was given up.
+    void MarkFailed(const void* row)
+    {
+        if (row)
+            FFailed.insert(row);
+    }
 
+    void RowValuesChanged(const TGridRow& row) override { FShown.insert(&row); }
     void SetLabel(const QString& name, const QString& text) override { FLabels[name] = text; }
     void SetSearchAction(bool scanning) override { FScanning = scanning; }
     void ShowReport(quint16 start, const QByteArray& data) override { Keep(start, QStringLiteral("report"), data); }
@@ -41,4 +51,6 @@ private:
     QMap<QString, QString> FLabels;
     QList<TRegisters> FRegisters;
     bool FScanning = false;
+    QSet<const void*> FShown;
+    QSet<const void*> FFailed;
 };

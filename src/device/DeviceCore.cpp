@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 
 namespace {
+// The longest silence a serial line must keep after a time-out before the next request.
+constexpr int kMaxQuietMs = 2000;
+
 std::optional<int> WholeNumber(const QString& text)
 {
     bool ok = false;
@@ -37,7 +40,8 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
     }
     FTcp.SetLogCtrl(FLogCtrl.get());
     FTcp.SetOnRcvModbus([this](QObject* sender, const TrModbusRtuRcv& r) { OnReply(sender, r); });
-    FTcp.SetOnDisconnect([this] { FQueue.Clear(); });
+    FTcp.SetOnDisconnect([this] { ClientSocket1Lost(); });
+    FComm.SetOnLost([this] { MyCommLost(); });
     FIo.SetObserver([this](TIoPanelState::TPart part) { FView.IoPanelChanged(part); });
     FQueue.SetOnEmpty([this] { Q_EMIT QueueIdle(); });
     FRefreshTimer->SetHandler([this] { tmrRefreshTimer(); });
@@ -50,6 +54,7 @@ TDeviceCore::~TDeviceCore()
     FTcp.SetOnDisconnect(nullptr);
     FTcp.SetOnRcvModbus(nullptr);
     FComm.SetOnRcvModbus(nullptr);
+    FComm.SetOnLost(nullptr);
     FTcp.Close();
     FTcp.SetLogCtrl(nullptr);
     if (FComm.OpenStatus())
@@ -106,6 +111,72 @@ void TDeviceCore::RestoreOutputSwitch(int number, bool on)
 void TDeviceCore::GaveUp()
 {
     StopAutoRefresh();
+}
+
+void TDeviceCore::TimedOut(const TDataBind& request)
+{
+    Q_EMIT RequestFailed(request);
+    if (!G().GUseUart) {
+        // Its reply may still come, and RTU cannot tell it from the reply to a
+        // same-shaped next request: it dies with this connection.
+        if (FTcp.IsConnected())
+            FTcp.Reconnect();
+        return;
+    }
+    // On a serial line the next request waits until the line has been silent for
+    // as long as the longest reply takes (bounded for slow lines): a late reply
+    // still arriving is over, and shown, before the next request goes out.
+    const int baud = TRequestQueue::BaudOf(FBaudText);
+    FQuietMs = qBound(20, TRequestQueue::BaudTimeMs(baud, TRtuReassembler::MaxFrameLength), kMaxQuietMs);
+    FTimedOutAt.start();
+}
+
+int TDeviceCore::SendHoldMs()
+{
+    if (!G().GUseUart) {
+        // A module or gateway that sends a reply twice: the copy must come while no
+        // request waits for a reply, or it is taken for the next request's answer.
+        // What has reached this host is read first; a copy still on its way gets a
+        // short quiet time after the last byte.
+        if (FTcp.BytesWaiting())
+            return 1;
+        const qint64 silent = FTcp.SilentMs();
+        return silent < TTcpChannel::ReplyGuardMs ? int(TTcpChannel::ReplyGuardMs - silent) : 0;
+    }
+    if (FQuietMs <= 0 || !FTimedOutAt.isValid())
+        return 0;
+    const qint64 silent = FComm.SilentMs();
+    // A line that never falls silent holds the queue no longer than a few silences.
+    if (silent >= FQuietMs || FTimedOutAt.elapsed() >= 4 * qint64(FQuietMs)) {
+        FQuietMs = 0;
+        return 0;
+    }
+    return int(FQuietMs - silent);
+}
+
+void TDeviceCore::ReportLost(const QString& what, int unanswered)
+{
+    FView.SetProgressVisible(false);
+    const QString text = unanswered > 0 ? QStringLiteral("%1，%2 个请求未应答").arg(what).arg(unanswered) : what;
+    WarnLog(text);
+    Q_EMIT ConnectionLost(text);
+}
+
+void TDeviceCore::ClientSocket1Lost()
+{
+    const int unanswered = FQueue.DropUnanswered();
+    FView.NetConnectionLost();
+    ReportLost(QStringLiteral("连接已断开"), unanswered);
+}
+
+void TDeviceCore::MyCommLost()
+{
+    // The port vanished (adapter unplugged): the channel has closed it; the window
+    // goes the way of a user's close.
+    FView.SetSerialPortOpen(false);
+    const int unanswered = FQueue.DropUnanswered();
+    StopAutoRefresh();
+    ReportLost(QStringLiteral("串口 %1 已断开").arg(FComm.CommName()), unanswered);
 }
 
 void TDeviceCore::ReadPause()

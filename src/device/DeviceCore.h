@@ -13,6 +13,7 @@
 #include "log/RichEditCtrl.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -128,6 +129,11 @@ Q_SIGNALS:
     void QueueIdle();
     // A warning went to the log of the active channel (WarnLog).
     void Warning(const QString& text);
+    // A request was given up: no reply in time, or refused by the module.
+    void RequestFailed(const TDataBind& request);
+    // The connection (TCP, or a serial port that vanished) was lost; `text` is the
+    // warning that says so and how many requests went unanswered.
+    void ConnectionLost(const QString& text);
 
 private:
     // IQueueHost
@@ -138,9 +144,16 @@ private:
     void ScanSentLast() override;
     void RestoreOutputSwitch(int number, bool on) override;
     void GaveUp() override;
+    void TimedOut(const TDataBind& request) override;
+    int SendHoldMs() override;
     // IDispatchHost
     void ReadPause() override;
     int LabelLocale() const override { return FLabelLocale; }
+    void Refused(const TDataBind& request) override { Q_EMIT RequestFailed(request); }
+
+    void ClientSocket1Lost();
+    void MyCommLost();
+    void ReportLost(const QString& what, int unanswered);
 
     void OnReply(QObject* sender, const TrModbusRtuRcv& reply);
     void EnqueueAndTick(std::unique_ptr<TDataBind> request);
@@ -167,6 +180,10 @@ private:
     TRequestQueue FQueue;
     TResponseDispatcher FDispatcher;
     bool FAutoRefresh = false;
+    // After a serial time-out the next request waits for FQuietMs of line silence
+    // (from FTimedOutAt on), so that a late reply cannot be taken for its answer.
+    QElapsedTimer FTimedOutAt;
+    int FQuietMs = 0;
     int FLabelLocale = 0;
     QString FBaudText = QStringLiteral("9600");
     QString FNetLookupText;

@@ -62,6 +62,8 @@ public:
     virtual void SetSerialPortOpen(bool open) = 0;
     // The connection mode changed (GUseUart); the view shows the matching bar items.
     virtual void ConnectionModeChanged(bool serial) = 0;
+    // The TCP connection to the module was lost (closed by the module or broken).
+    virtual void NetConnectionLost() {}
 
     // Hand-offs to the report pane and the logic rows.
     virtual void ShowReport(quint16 start, const QByteArray& data) = 0;

@@ -61,6 +61,14 @@ void TRequestQueue::Clear()
         NotifyIfEmpty();
 }
 
+int TRequestQueue::DropUnanswered()
+{
+    const int n = Count();
+    FLostTotal += n;
+    Clear();
+    return n;
+}
+
 int TRequestQueue::BaudTimeMs(int baud, int bytes)
 {
     return baud > 0 ? bytes * 15000 / baud : 0;
@@ -112,6 +120,16 @@ void TRequestQueue::SendNext()
     // Scan requests go at the timer's pace; a firmware upgrade owns the line.
     if (g.GSerialMode != smNormal || head->Status != osUnExecuted)
         return;
+    const int hold = FHost.SendHoldMs();
+    if (Head() != head || head->Status != osUnExecuted)
+        return; // bytes read meanwhile changed the queue (a lost connection empties it)
+    if (hold > 0) {
+        // The timer sends it once the line is quiet.
+        FTimer.SetInterval(hold);
+        if (FRunning)
+            FTimer.SetEnabled(true);
+        return;
+    }
     Send(*head);
     // The timer starts over from this send.
     FTimer.SetInterval(PacingMs(g.GUseUart, false, BaudOf(FHost.BaudText()), *head));
@@ -153,7 +171,17 @@ void TRequestQueue::TimerSendTimer()
         return; // a firmware upgrade owns the line
 
     switch (head->Status) {
-    case osUnExecuted: Send(*head); break;
+    case osUnExecuted: {
+        const int hold = FHost.SendHoldMs();
+        if (Head() != head || head->Status != osUnExecuted)
+            break; // bytes read meanwhile changed the queue (a lost connection empties it)
+        if (hold > 0) {
+            FTimer.SetInterval(hold);
+            break;
+        }
+        Send(*head);
+        break;
+    }
     case osWaitResult: {
         if (++head->FailCount < WaitingTicks)
             break;
@@ -163,13 +191,15 @@ void TRequestQueue::TimerSendTimer()
         const QByteArray& f = head->ToSendBuf;
         if (head->Opera == TWrite && f.size() >= 6 && quint8(f[1]) == 5)
             FHost.RestoreOutputSwitch(quint8(f[3]) + 1, quint8(f[4]) == 0);
-        RemoveHead();
+        const std::unique_ptr<TDataBind> done = TakeHead();
         ++FTimedOutTotal;
         if (++g.GTimeoutCount > TimeoutsBeforeGivingUp) {
             Clear();
             g.GTimeoutCount = 0;
             FHost.GaveUp();
         }
+        // Last: the host may wait for a new connection, and events run meanwhile.
+        FHost.TimedOut(*done);
         break;
     }
     default: break;

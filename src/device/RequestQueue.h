@@ -19,6 +19,12 @@ public:
     virtual void ScanSentLast() = 0;  // the search button takes ActionUartSearch
     virtual void RestoreOutputSwitch(int number, bool on) = 0;
     virtual void GaveUp() = 0; // stop the auto-refresh, its switch off
+    // The head was given up for want of a reply (after the warning, once it is off
+    // the queue).
+    virtual void TimedOut(const TDataBind& request) { Q_UNUSED(request); }
+    // Milliseconds a request that is due must still wait before it may go out (the
+    // line must first fall silent); 0 to send now.
+    virtual int SendHoldMs() { return 0; }
 };
 
 // FQueue and its send timer TimerSend: one request in flight at a time, paced by
@@ -44,6 +50,9 @@ public:
     std::unique_ptr<TDataBind> TakeHead();
     // Drops every pending request.
     void Clear();
+    // Drops every pending request as unanswered (the connection carrying them was
+    // lost) and returns how many there were.
+    int DropUnanswered();
 
     // One tick of TimerSend: sends a head that has not gone out, counts a waiting
     // tick of one that has, and gives it up at the third.
@@ -68,6 +77,8 @@ public:
 
     // Requests dropped for want of a reply since the queue was made.
     int TimedOutTotal() const { return FTimedOutTotal; }
+    // Requests dropped with a lost connection since the queue was made.
+    int LostTotal() const { return FLostTotal; }
 
     static constexpr int WaitingTicks = 3;
     static constexpr int TimeoutsBeforeGivingUp = 5; // the sixth in a row empties the queue
@@ -82,4 +93,5 @@ private:
     std::function<void()> FOnEmpty;
     bool FRunning = false;
     int FTimedOutTotal = 0;
+    int FLostTotal = 0;
 };

@@ -96,6 +96,7 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
         std::unique_ptr<TDataBind> done = FQueue.TakeHead();
         ++FExceptionTotal;
         FHost.WarnLog(CoreText(TCoreText::DataError));
+        FHost.Refused(*done);
         if (TGridRow* row = FGrid.RowOf(done->Row)) {
             row->SetValue(0, QString());
             FView.RowValuesChanged(*row);

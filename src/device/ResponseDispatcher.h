@@ -19,6 +19,8 @@ public:
     virtual void ReadPause() = 0;
     // Locale number of the label texts: 1033, 2052, or 0 for no current language.
     virtual int LabelLocale() const = 0;
+    // The module refused the request in flight (exception reply); it is done with.
+    virtual void Refused(const TDataBind& request) { Q_UNUSED(request); }
 };
 
 // How a reply relates to the request in flight.

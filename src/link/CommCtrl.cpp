@@ -111,13 +111,17 @@ TCommCtrl::TCommCtrl(QObject* owner) : QObject(owner)
     connect(&FSilence, &QTimer::timeout, this, &TCommCtrl::OnBurstEnd);
     connect(&FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         // A vanished device (USB adapter pulled) leaves a port that can only fail;
-        // close it once the port's own signal handling is over.
-        if (e == QSerialPort::ResourceError && FOpenStatus)
+        // close it once the port's own signal handling is over. A hung-up line reads
+        // as end of file, which the port reports as a read error on every pass.
+        if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && FOpenStatus)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (FOpenStatus)
-                        Close();
+                    if (!FOpenStatus)
+                        return;
+                    Close();
+                    if (FOnLost)
+                        FOnLost();
                 },
                 Qt::QueuedConnection);
     });
@@ -277,12 +281,27 @@ bool TCommCtrl::SendReadUartParam(const QString& Command)
         bytes.append('\0');
     if (G().GAddCrc)
         bytes = AppendCrc(bytes);
+    DiscardPending();
     return SendPbuf(bytes);
 }
 
 bool TCommCtrl::SendUartParam(const TDataBind& AData)
 {
+    DiscardPending();
     return SendPbuf(AppendCrc(AData.ToSendBuf));
+}
+
+void TCommCtrl::DiscardPending()
+{
+    // A request is going out: bytes still pending cannot be its reply. They are
+    // shown and go no further (taken for its reply they would put another
+    // register's value in its place). A scan matches no request: a reply still
+    // coming in from the last address is kept.
+    if (G().GSerialMode != smNormal)
+        return;
+    const QByteArray stale = FReassembler.Flush();
+    if (stale.size() >= 5)
+        Log(BytesToHex(stale), ltRxOk, haUnknow);
 }
 
 TRichEditCtrl* TCommCtrl::CreatLogCtrl(ILogPane* pane)
@@ -310,6 +329,7 @@ void TCommCtrl::OnReadyRead()
     if (data.isEmpty())
         return;
     FReceivedBytes += data.size();
+    FLastByte.start();
     FSilence.start();
 
     const TSerialMode mode = G().GSerialMode;
@@ -337,9 +357,8 @@ void TCommCtrl::OnBurstEnd()
         FBurst.clear();
     }
     if (IsModbusMode(G().GSerialMode)) {
-        const QByteArray rest = FReassembler.Flush();
-        if (!rest.isEmpty())
-            FDeliveries.append({rest, TDelivery::Unframed});
+        for (TRtuReassembler::Piece& p : FReassembler.FlushPieces())
+            FDeliveries.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
     } else {
         FReassembler.Reset();
     }
@@ -373,11 +392,10 @@ void TCommCtrl::HandleBurst(const QByteArray& burst)
         // The mode became a Modbus one while the burst was gathered: its pieces go
         // first, ahead of anything queued after the burst.
         QList<TDelivery> pieces;
-        for (TRtuReassembler::Piece& p : FReassembler.Feed(burst))
+        QList<TRtuReassembler::Piece> cut = FReassembler.Feed(burst);
+        cut += FReassembler.FlushPieces();
+        for (TRtuReassembler::Piece& p : cut)
             pieces.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
-        const QByteArray rest = FReassembler.Flush();
-        if (!rest.isEmpty())
-            pieces.append({rest, TDelivery::Unframed});
         FDeliveries = pieces + FDeliveries;
     }
 }
@@ -414,7 +432,7 @@ QStringList GetComNames()
 
 int FillComNames(QStringList& list, const QString& current)
 {
-    const QString wanted = current;  // `current` may be an entry of `list` itself
+    const QString wanted = current; // `current` may be an entry of `list` itself
     list = GetComNames();
     if (wanted.isEmpty())
         return -1;

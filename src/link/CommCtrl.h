@@ -4,11 +4,13 @@
 #include "RtuReassembler.h"
 #include "log/RichEditCtrl.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <limits>
 #include <memory>
 
 enum class TParity { None, Odd, Even, Mark, Space };
@@ -82,10 +84,14 @@ public:
     bool Receiving() const { return FSilence.isActive(); }
     // Bytes read from the port since it was last opened.
     qint64 ReceivedBytes() const { return FReceivedBytes; }
+    // Milliseconds since the last byte arrived (a very large number when none has).
+    qint64 SilentMs() const { return FLastByte.isValid() ? FLastByte.elapsed() : std::numeric_limits<qint64>::max(); }
 
     void SetOnRcvXModem(TRcvXModemEvent handler) { FOnRcvXModem = std::move(handler); }
     void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
     void SetOnBootMenu(TBootMenuHook hook) { FOnBootMenu = std::move(hook); }
+    // Raised after the channel closed a port whose device vanished (adapter pulled).
+    void SetOnLost(std::function<void()> handler) { FOnLost = std::move(handler); }
 
 private:
     // What the receive path hands on, in arrival order: a CRC-valid Modbus frame,
@@ -104,6 +110,7 @@ private:
     void Log(const QString& text, TeLineType kind, THexAscType hat);
     bool WriteCommData(const QByteArray& data);
     void ResetReceive();
+    void DiscardPending();
 
     QSerialPort FPort;
     QTimer FSilence;
@@ -123,6 +130,8 @@ private:
     TRcvXModemEvent FOnRcvXModem;
     TReceiveModbusEvent FOnRcvModbus;
     TBootMenuHook FOnBootMenu;
+    std::function<void()> FOnLost;
+    QElapsedTimer FLastByte;
 };
 
 // Port list and line-setting names (used by the main window and the upgrade window).

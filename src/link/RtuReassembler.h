@@ -7,17 +7,26 @@
 // function code, byte count, fixed write-echo length, exception bit) and confirmed by
 // its CRC; bytes before a confirmed frame that belong to none are handed out as one
 // unframed piece (resynchronisation after noise). Bytes that may still become a
-// frame stay pending until more arrive or the owner flushes them (line silence on a
-// serial port, a new request on TCP).
+// frame stay pending until more arrive or the owner flushes them (line silence, a
+// new request).
+//
+// While the first candidate has a header that can start a reply and is not yet
+// complete, nothing behind it is looked at: the data of a reply still arriving may
+// hold a false frame with a matching CRC. It is passed over only once it is complete
+// and fails its CRC, when its header cannot start a reply, or at a silence.
 class TRtuReassembler {
 public:
     struct Piece {
         QByteArray bytes;
-        bool isFrame = false;  // a complete, CRC-valid reply
+        bool isFrame = false; // a complete, CRC-valid reply
     };
 
     // Adds received bytes and returns every piece that is now complete, in order.
     QList<Piece> Feed(const QByteArray& bytes);
+    // The line fell silent: nothing more of a pending candidate will come, so frames
+    // behind it are looked for; they and the bytes around them are handed out and
+    // nothing stays pending.
+    QList<Piece> FlushPieces();
     // Hands out whatever is pending as one unframed piece (empty when nothing is).
     QByteArray Flush();
     void Reset() { FPending.clear(); }
@@ -30,9 +39,11 @@ public:
     static constexpr int MaxPending = 4 * MaxFrameLength;
 
 private:
-    // Offset and length of the first complete CRC-valid frame at or after `from`;
-    // length 0 when there is none yet.
-    std::pair<qsizetype, int> FindFrame(qsizetype from) const;
+    // Offset and length of the first complete CRC-valid frame; length 0 when there
+    // is none yet. At a silence an unfinished candidate no longer holds back the
+    // bytes behind it.
+    std::pair<qsizetype, int> FindFrame(bool atSilence) const;
+    QList<Piece> TakeFrames(bool atSilence);
 
     QByteArray FPending;
 };

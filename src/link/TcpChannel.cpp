@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <cerrno>
+#include <poll.h>
 
 namespace {
 
@@ -28,6 +29,12 @@ int ErrorNumber(QAbstractSocket::SocketError error)
 
 TTcpChannel::TTcpChannel(QObject* parent) : QObject(parent)
 {
+    FQuiet.setSingleShot(true);
+    FQuiet.setInterval(QuietFlushMs);
+    FConnectTimer.setSingleShot(true);
+    FConnectTimer.setInterval(ConnectTimeoutMs);
+    connect(&FQuiet, &QTimer::timeout, this, &TTcpChannel::OnQuiet);
+    connect(&FConnectTimer, &QTimer::timeout, this, &TTcpChannel::OnConnectTimeout);
     connect(&FSocket, &QTcpSocket::connected, this, &TTcpChannel::ClientSocket1Connect);
     connect(&FSocket, &QTcpSocket::disconnected, this, &TTcpChannel::ClientSocket1Disconnect);
     connect(&FSocket, &QTcpSocket::errorOccurred, this, &TTcpChannel::ClientSocket1Error);
@@ -39,19 +46,58 @@ TTcpChannel::~TTcpChannel()
     // The socket outlives the other members and reports its own close while it is
     // destroyed; nothing of that may reach this half-destroyed channel or its owner.
     disconnect(&FSocket, nullptr, this, nullptr);
+    disconnect(&FQuiet, nullptr, this, nullptr);
+    disconnect(&FConnectTimer, nullptr, this, nullptr);
     FSocket.abort();
 }
 
 void TTcpChannel::Connect(const QString& address, quint16 port)
 {
-    if (FSocket.state() != QAbstractSocket::UnconnectedState)
-        FSocket.abort();
-    FAddress = address;
-    FPort = port;
+    const QAbstractSocket::SocketState state = FSocket.state();
+    const bool underWay = state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+    if (!(underWay && address == FAddress && port == FPort)) {
+        if (state != QAbstractSocket::UnconnectedState)
+            Abort();
+        FAddress = address;
+        FPort = port;
+        FReassembler.Reset();
+        FDeliveries.clear();
+        FSocket.connectToHost(address, port);
+        FConnectTimer.start();
+    }
+    DelayMs(300);
+}
+
+void TTcpChannel::Reconnect()
+{
+    Abort();
+    if (FAddress.isEmpty())
+        return;
+    FSocket.connectToHost(FAddress, FPort);
+    FConnectTimer.start();
+    DelayMs(300);
+}
+
+void TTcpChannel::Abort()
+{
+    // Our own close is no lost connection: the disconnect event stays quiet.
+    FClosing = true;
+    FSocket.abort();
+    FClosing = false;
+    FQuiet.stop();
+    FConnectTimer.stop();
     FReassembler.Reset();
     FDeliveries.clear();
-    FSocket.connectToHost(address, port);
-    DelayMs(300);
+}
+
+void TTcpChannel::OnConnectTimeout()
+{
+    const QAbstractSocket::SocketState state = FSocket.state();
+    if (state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState)
+        return;
+    if (FLogCtrl)
+        FLogCtrl->AddWarnF(QStringLiteral("错误:%d"), {ETIMEDOUT});
+    Abort();
 }
 
 bool TTcpChannel::IsConnected() const
@@ -66,23 +112,22 @@ bool TTcpChannel::Active() const
 
 void TTcpChannel::Close()
 {
-    FSocket.abort();
-    FReassembler.Reset();
-    FDeliveries.clear();
+    Abort();
 }
 
 bool TTcpChannel::SendFrame(const QByteArray& frame)
 {
-    // A new request: whatever is still pending cannot belong to its reply.
+    // A new request: whatever is still pending cannot belong to its reply. It is
+    // shown, and goes no further: taken for this request's reply it would put
+    // another register's value in its place.
+    FQuiet.stop();
     const QByteArray stale = FReassembler.Flush();
-    if (!stale.isEmpty()) {
-        FDeliveries.append({stale, false});
-        Deliver();
-    }
+    if (stale.size() >= 5 && FLogCtrl)
+        FLogCtrl->AddRxOk(BytesToHex(stale), haUnknow);
     const bool ok = !frame.isEmpty() && FSocket.state() != QAbstractSocket::UnconnectedState &&
                     FSocket.write(frame) == frame.size();
-    if (ok)
-        FSocket.flush();  // out now, not on the next pass of the event loop
+    if (ok && FSocket.state() == QAbstractSocket::ConnectedState)
+        FSocket.flush(); // out now, not on the next pass of the event loop
     if (FLogCtrl) {
         if (ok)
             FLogCtrl->AddTx(BytesToHex(frame), haUnknow);
@@ -94,6 +139,9 @@ bool TTcpChannel::SendFrame(const QByteArray& frame)
 
 void TTcpChannel::ClientSocket1Connect()
 {
+    FConnectTimer.stop();
+    // One small frame at a time, each waited for: no batching of writes.
+    FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FReassembler.Reset();
     if (FLogCtrl)
         FLogCtrl->AddLine(QStringLiteral("已连接:%1").arg(FSocket.peerAddress().toString()), ltHint, QString(),
@@ -102,9 +150,10 @@ void TTcpChannel::ClientSocket1Connect()
 
 void TTcpChannel::ClientSocket1Disconnect()
 {
+    FQuiet.stop();
     FReassembler.Reset();
     FDeliveries.clear();
-    if (FOnDisconnect)
+    if (!FClosing && FOnDisconnect)
         FOnDisconnect();
 }
 
@@ -116,14 +165,44 @@ void TTcpChannel::ClientSocket1Error(QAbstractSocket::SocketError error)
         return;
     if (FLogCtrl)
         FLogCtrl->AddWarnF(QStringLiteral("错误:%d"), {ErrorNumber(error)});
+    FConnectTimer.stop();
+    // A broken connection is lost like one the peer closed (reported by the
+    // disconnect event); a failed attempt had nothing to lose.
     FSocket.abort();
+    FQuiet.stop();
 }
 
 void TTcpChannel::ClientSocket1Read()
 {
     // A TCP stream has no message boundaries: a reply may come in pieces, or two in
     // one read. Frames are cut out by their announced length and CRC.
-    for (TRtuReassembler::Piece& p : FReassembler.Feed(FSocket.readAll()))
+    const QByteArray bytes = FSocket.readAll();
+    if (!bytes.isEmpty())
+        FLastByte.start();
+    for (TRtuReassembler::Piece& p : FReassembler.Feed(bytes))
+        FDeliveries.append({std::move(p.bytes), p.isFrame});
+    if (FReassembler.PendingSize() > 0)
+        FQuiet.start();
+    else
+        FQuiet.stop();
+    Deliver();
+}
+
+bool TTcpChannel::BytesWaiting() const
+{
+    if (FSocket.state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (FSocket.bytesAvailable() > 0)
+        return true;
+    pollfd p{int(FSocket.socketDescriptor()), POLLIN, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+void TTcpChannel::OnQuiet()
+{
+    // Nothing more came: what is pending is a reply the length rules do not know
+    // (raw console), or a broken one. Show it now rather than at the next request.
+    for (TRtuReassembler::Piece& p : FReassembler.FlushPieces())
         FDeliveries.append({std::move(p.bytes), p.isFrame});
     Deliver();
 }

@@ -3,15 +3,19 @@
 #include "RtuReassembler.h"
 #include "log/RichEditCtrl.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
+#include <limits>
 
 // The network channel: one TCP client connection to a module carrying the very
 // frames of the serial line (RTU with CRC, no further header). Replies are cut out
 // of the byte stream by their announced length, confirmed by their CRC, logged one
-// line per frame and handed to the dispatcher callback. Events arrive on the thread
-// of the event loop (the UI thread in the GUI).
+// line per frame and handed to the dispatcher callback. Bytes that form no frame are
+// handed out after a short silence, as on the serial line. Events arrive on the
+// thread of the event loop (the UI thread in the GUI).
 class TTcpChannel : public QObject {
     Q_OBJECT
 public:
@@ -25,23 +29,42 @@ public:
     void SetLogCtrl(TRichEditCtrl* log) { FLogCtrl = log; }
 
     // Sets address and port, activates the socket, then waits 300 ms while events
-    // keep running; the caller looks at IsConnected() afterwards.
+    // keep running; the caller looks at IsConnected() afterwards. An attempt to the
+    // same module that is still under way goes on: restarting it would never let a
+    // slow or unreachable module answer, nor its failure be reported.
     void Connect(const QString& address, quint16 port);
+    // Drops the connection and connects again to the same module (waiting 300 ms as
+    // Connect does): whatever the old connection still carries dies with it.
+    void Reconnect();
     bool IsConnected() const;
     bool Active() const; // connecting or connected
     void Close();
     QString Address() const { return FAddress; }
+    // Bytes have reached this host and are not read yet.
+    bool BytesWaiting() const;
+    // Milliseconds since the last byte arrived (a very large number when none has).
+    qint64 SilentMs() const { return FLastByte.isValid() ? FLastByte.elapsed() : std::numeric_limits<qint64>::max(); }
     quint16 Port() const { return FPort; }
 
     // Writes the whole frame (CRC included) in one write and logs it as a transmit
     // line (hex pairs, no rendering tag). False, with the warning "Send failure !",
     // when the socket is not active. Bytes still pending from earlier replies are
-    // handed out first: they cannot belong to the reply of this request.
+    // logged as one received line and discarded first: they cannot belong to the
+    // reply of this request.
     bool SendFrame(const QByteArray& frame);
 
     void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
-    // Raised when the peer closes the connection (the owner drops pending requests).
+    // Raised when the connection is lost (closed by the peer or broken), not when
+    // this side closes it; the owner drops pending requests.
     void SetOnDisconnect(TNotify handler) { FOnDisconnect = std::move(handler); }
+
+    // Silence after the last received byte at which bytes that form no frame are
+    // handed out.
+    static constexpr int QuietFlushMs = 50;
+    // Quiet time after the last received byte before a new request goes out.
+    static constexpr int ReplyGuardMs = 10;
+    // How long a connection attempt may take before it is given up as timed out.
+    static constexpr int ConnectTimeoutMs = 5000;
 
     QTcpSocket* Socket() { return &FSocket; }
 
@@ -52,12 +75,19 @@ private:
     };
 
     void Deliver();
+    void OnQuiet();
+    void OnConnectTimeout();
+    void Abort();
     void ClientSocket1Connect();
     void ClientSocket1Disconnect();
     void ClientSocket1Error(QAbstractSocket::SocketError error);
     void ClientSocket1Read();
 
     QTcpSocket FSocket;
+    QTimer FQuiet;
+    QTimer FConnectTimer;
+    bool FClosing = false;
+    QElapsedTimer FLastByte;
     TRtuReassembler FReassembler;
     QList<TDelivery> FDeliveries;
     TRichEditCtrl* FLogCtrl = nullptr;

@@ -55,10 +55,14 @@ std::pair<qsizetype, int> TSimRequestFramer::FindFrame() const
 {
     for (qsizetype off = 0; off + MinFrame <= FPending.size(); ++off) {
         const int len = RequestLength(FPending, off);
+        // A request may be arriving here, and its data may hold a false frame with a
+        // matching CRC: nothing behind it is looked at until it is complete.
+        if (len < 0 || (len > 0 && off + len > FPending.size()))
+            break;
         if (len > 0) {
-            if (off + len <= FPending.size() && CrcAt(FPending, off, len))
+            if (CrcAt(FPending, off, len))
                 return {off, len};
-        } else if (len == 0) {
+        } else {
             if (const int l = ShortestCrcFrame(FPending, off))
                 return {off, l};
         }

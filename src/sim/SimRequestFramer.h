@@ -8,7 +8,8 @@
 // codes are framed by the shortest CRC-valid length so that they can be refused
 // with "illegal function". Bytes before a frame that belong to none are handed out
 // as junk (resynchronisation after noise); the owner flushes what is left after a
-// silence on the line.
+// silence on the line. A request of a known code that is not yet complete holds
+// back everything behind it: its data may contain a false frame.
 class TSimRequestFramer {
 public:
     struct Piece {

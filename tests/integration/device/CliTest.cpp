@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 
 namespace {
 
@@ -31,6 +34,46 @@ CliRun Cli(const QStringList& args, int ms = 60000)
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
+
+// Runs vekio-cli while this test's event loop keeps running (for peers that live in
+// the test process).
+CliRun CliLive(const QStringList& args, int ms = 60000)
+{
+    QProcess p;
+    p.start(ProgramPath(QStringLiteral("vekio-cli")), args);
+    CliRun r;
+    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, ms)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.status = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A module that accepts the connection, reads one request and hangs up.
+class THangUpPeer {
+public:
+    THangUpPeer()
+    {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = FServer.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->close();
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(FServer.serverPort()); }
+
+private:
+    QTcpServer FServer;
+};
 
 QStringList Tcp(const TSimProcess& sim, const QStringList& more)
 {
@@ -266,6 +309,33 @@ TEST(CliTest, ControlCharactersFromTheModuleAreEscapedInTables)
     ASSERT_EQ(scan.status, 0) << scan.err.toStdString();
     EXPECT_FALSE(scan.out.contains('\x1b'));
     EXPECT_TRUE(scan.out.contains("1   A\\e[2J\\x07B\\nC\\rD\n1 device(s)\n")) << scan.out.toStdString();
+}
+
+TEST(CliTest, PeerThatHangsUpMakesEveryCommandFail)
+{
+    THangUpPeer peer;
+    const QList<QStringList> commands = {
+        {"do", "1", "on"}, {"set", "wan-ip", "10.1.2.3"}, {"restart"}, {"sync-clock"}, {"set-address", "5"}, {"read"},
+    };
+    for (const QStringList& command : commands) {
+        const CliRun r = CliLive(QStringList{"--tcp", peer.Address(), "--model", "11"} + command);
+        const std::string what = command.join(' ').toStdString();
+        EXPECT_EQ(r.status, 3) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("vekio-cli: 连接已断开，"))) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("个请求未应答"))) << what;
+        for (const char* success : {"DO-1", "written", "acknowledged", "set, module restarting"})
+            EXPECT_FALSE(r.out.contains(success)) << what << ": " << r.out.toStdString();
+    }
+
+    // The JSON of a read says which rows were not read: none of them.
+    const CliRun r = CliLive({"--tcp", peer.Address(), "--model", "11", "--json", "read"});
+    EXPECT_EQ(r.status, 3);
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    const QJsonArray rows = o.value("rows").toArray();
+    ASSERT_GT(rows.size(), 10);
+    for (const QJsonValue& v : rows)
+        EXPECT_FALSE(v.toObject().value("read").toBool(true)) << v.toObject().value("row").toString().toStdString();
+    EXPECT_GT(o.value("lost").toInt(), 10);
 }
 
 TEST(CliTest, UnansweredRequestsGiveStatusFour)

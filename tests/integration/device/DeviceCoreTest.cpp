@@ -144,8 +144,27 @@ TEST_F(DeviceCoreTest, TcpRequestsCarryTheirCrcAndADisconnectDropsThemAll)
     EXPECT_EQ(module.received.left(6), BuildReadRequest(1, 3, 4232, 16));
     EXPECT_EQ(module.received.left(8), AppendCrc(module.received.left(6)));
     EXPECT_EQ(view.progressVisible.last(), true);
+    const int pending = core->Queue().Count();
+    QStringList lost;
+    QObject::connect(core.get(), &TDeviceCore::ConnectionLost, [&](const QString& text) { lost.append(text); });
     module.Drop();
     ASSERT_TRUE(WaitUntil([&] { return core->Queue().IsEmpty(); }));
+    // Every dropped request is a failure the log, the window and the caller are told of.
+    const QString line = QStringLiteral("连接已断开，%1 个请求未应答").arg(pending);
+    EXPECT_EQ(lost, QStringList{line});
+    EXPECT_EQ(pane.Texts().filter(line).size(), 1);
+    EXPECT_EQ(pane.Lines()[pane.Texts().indexOf(line)].colour, TLogColour::Red);
+    EXPECT_EQ(core->Queue().LostTotal(), pending);
+    EXPECT_EQ(view.netConnectionLost, 1);
+    EXPECT_EQ(view.progressVisible.last(), false);
+
+    // Closing it ourselves is no loss.
+    ConnectTo(module, 1);
+    core->QueryData(1);
+    core->ActionUseUartExecute();
+    core->ActionUseTcpExecute();
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_EQ(view.netConnectionLost, 1);
 }
 
 TEST_F(DeviceCoreTest, RawFrameConsole)
@@ -262,6 +281,8 @@ TEST_F(DeviceCoreTest, ModbusAddressChange)
     EXPECT_EQ(view.deviceCounts.last(), QStringLiteral("0"));
     EXPECT_EQ(core->Queue().Head()->Status, osUnExecuted); // they go out from the next tick
     sendTimer->Fire();
+    // Received before the time-out drops the connection it came on.
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
     sendTimer->Fire();
     sendTimer->Fire();
     sendTimer->Fire();

@@ -57,7 +57,8 @@ TEST_P(FaultTest, FaultyLineNeverShowsAWrongValue)
 }
 
 // The reply of a timed-out request that comes while the next request waits is not
-// decoded as the next request's data; the next request's own reply is.
+// decoded as the next request's data; the next request's own reply is. On TCP the
+// late reply never comes: it dies with the connection dropped at the time-out.
 TEST_P(FaultTest, LateReplyIsNotTakenForTheNextRequest)
 {
     const bool tcp = GetParam();
@@ -79,15 +80,22 @@ TEST_P(FaultTest, LateReplyIsNotTakenForTheNextRequest)
     ASSERT_EQ(head->StartAddr, 174);
     ASSERT_EQ(head->Status, osWaitResult);
 
-    ASSERT_TRUE(replies.wait(5000)); // the late device-name reply
-    EXPECT_EQ(replies.first().first().value<TrModbusRtuRcv>().Value.size(), 32);
-    EXPECT_EQ(h.Core->Queue().Head(), head);
-    EXPECT_EQ(head->Status, osWaitResult);
     const TGridRow* serial = h.Core->Grid().Row(QStringLiteral("cxMultiEditorRow485Param"));
-    EXPECT_TRUE(serial->Value(0).isEmpty());
-    EXPECT_TRUE(h.Core->Grid().Row(QStringLiteral("cxMultiEditorRowDevname"))->Value(0).isEmpty());
+    if (!tcp) {
+        ASSERT_TRUE(replies.wait(5000)); // the late device-name reply
+        EXPECT_EQ(replies.first().first().value<TrModbusRtuRcv>().Value.size(), 32);
+        EXPECT_EQ(h.Core->Queue().Head(), head);
+        EXPECT_EQ(head->Status, osWaitResult);
+        EXPECT_TRUE(serial->Value(0).isEmpty());
+        EXPECT_TRUE(h.Core->Grid().Row(QStringLiteral("cxMultiEditorRowDevname"))->Value(0).isEmpty());
+    }
 
     ASSERT_TRUE(WaitUntil([&] { return !serial->Value(0).isEmpty(); }, 5000)); // its own reply
+    if (tcp) {
+        // The module sent the late reply before this one; only this one arrived.
+        ASSERT_EQ(replies.size(), 1);
+        EXPECT_EQ(replies.first().first().value<TrModbusRtuRcv>().Value.size(), 4);
+    }
     sim.Stop();
     EXPECT_EQ(serial->Values(), ExpectedRow(*serial->Binding(), sim.Settings(11, 1)).value());
     EXPECT_TRUE(h.Core->Grid().Row(QStringLiteral("cxMultiEditorRowDevname"))->Value(0).isEmpty());

@@ -8,8 +8,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +128,80 @@ TEST_F(TcpChannel, StaleBytesAreHandedOutBeforeTheNextRequest)
     peer->write(kRead);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
     EXPECT_EQ(delivered[0].Value, Hex("00 2A"));
+}
+
+TEST_F(TcpChannel, RepliesWithoutAKnownLengthReachTheLogAfterASilence)
+{
+    QTcpSocket* peer = ConnectPeer();
+    ASSERT_NE(peer, nullptr);
+    // A report-slave-id reply (function 0x11, typed in the console) and a read reply
+    // with a broken CRC: neither can be cut out by length, and no request follows.
+    const QByteArray slaveId = AppendCrc(Hex("01 11 05 56 45 4B FF 01"));
+    QByteArray broken = kRead;
+    broken[broken.size() - 1] = char(broken[broken.size() - 1] ^ 0x5A);
+    pane.Clear();
+    peer->write(slaveId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
+    EXPECT_EQ(delivered[0].FunCode, 0x11);
+    EXPECT_EQ(delivered[0].Frame, slaveId);
+    EXPECT_EQ(Messages(), QStringList{BytesToHex(slaveId)});
+    peer->write(broken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages().size() == 2; }, 5000));
+    EXPECT_EQ(Messages().last(), BytesToHex(broken));
+    EXPECT_EQ(delivered.size(), 1);
+}
+
+// A loopback listener whose accept queue is full: a connection attempt to it gets
+// no answer and stays under way, as towards an unreachable module.
+class TFullListener {
+public:
+    TFullListener()
+    {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(FFd, 0) != 0 ||
+            ::getsockname(FFd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        FPort = ntohs(a.sin_port);
+        // Never accepted: the first connection fills the queue.
+        FFiller.connectToHost(QHostAddress::LocalHost, FPort);
+        FFiller.waitForConnected(5000);
+    }
+    ~TFullListener()
+    {
+        FFiller.abort();
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    quint16 Port() const { return FPort; }
+
+private:
+    int FFd = -1;
+    quint16 FPort = 0;
+    QTcpSocket FFiller;
+};
+
+TEST_F(TcpChannel, AnAttemptUnderWayIsNotRestartedAndItsTimeOutIsLoggedOnce)
+{
+    TFullListener unreachable;
+    ASSERT_NE(unreachable.Port(), 0);
+    int restarts = 0;
+    QObject::connect(channel.Socket(), &QAbstractSocket::stateChanged,
+                     [&](QAbstractSocket::SocketState s) { restarts += s == QAbstractSocket::UnconnectedState; });
+    channel.Connect("127.0.0.1", unreachable.Port());
+    ASSERT_TRUE(channel.Active());
+    ASSERT_FALSE(channel.IsConnected()) << "the accept queue did not fill";
+    // What the auto-refresh and every command do while it is under way.
+    for (int i = 0; i < 3; ++i)
+        channel.Connect("127.0.0.1", unreachable.Port());
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(Messages().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel.Active(); }, 3 * TTcpChannel::ConnectTimeoutMs));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("错误:%1").arg(ETIMEDOUT)});
+    EXPECT_EQ(disconnects, 0);
 }
 
 TEST_F(TcpChannel, RefusedConnectionIsAWarningWithTheErrorNumber)

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // The queue and the dispatcher with a recording host, a manual send timer and a
 // recording view: ticks happen when a test says so, never by the clock.
@@ -25,6 +26,9 @@ public:
     QList<QPair<int, bool>> restored;
     QString baud = QStringLiteral("9600");
     int locale = 0;
+    int hold = 0;                      // what SendHoldMs answers
+    std::function<void()> onHoldAsked; // runs while the queue asks
+    QList<QByteArray> timedOut, refused;
 
     void SendSerial(const TDataBind& r) override { serial.append(r.ToSendBuf); }
     void SendTcp(const TDataBind& r) override { tcp.append(r.ToSendBuf); }
@@ -36,6 +40,14 @@ public:
     void GaveUp() override { ++gaveUp; }
     void ReadPause() override { ++pauses; }
     int LabelLocale() const override { return locale; }
+    void TimedOut(const TDataBind& r) override { timedOut.append(r.ToSendBuf); }
+    void Refused(const TDataBind& r) override { refused.append(r.ToSendBuf); }
+    int SendHoldMs() override
+    {
+        if (onHoldAsked)
+            onHoldAsked();
+        return hold;
+    }
 };
 
 class QueueFixture : public ::testing::Test {

@@ -37,6 +37,52 @@ TEST_F(RequestQueueTest, UnansweredRequestIsDroppedAfterExactlyThreeWaitingTicks
     EXPECT_EQ(G().GTimeoutCount, 1);
 }
 
+TEST_F(RequestQueueTest, HeldRequestGoesOutOnlyWhenTheHostLetsIt)
+{
+    Bind(11);
+    EnqueueRead(180);
+    host.hold = 37;
+    queue.SendNext();
+    timer.Fire();
+    EXPECT_TRUE(host.serial.isEmpty());
+    EXPECT_EQ(queue.Head()->Status, osUnExecuted);
+    EXPECT_EQ(queue.Head()->FailCount, 0);
+    EXPECT_EQ(timer.Interval(), 37); // asked again once the hold is over
+    EXPECT_TRUE(timer.Enabled());
+    host.hold = 0;
+    timer.Fire();
+    ASSERT_EQ(host.serial.size(), 1);
+    EXPECT_EQ(queue.Head()->Status, osWaitResult);
+
+    // While it is asked, received bytes may empty the queue (a lost connection):
+    // nothing is sent, nothing freed is touched.
+    queue.Clear();
+    EnqueueRead(181);
+    host.onHoldAsked = [this] { queue.DropUnanswered(); };
+    queue.SendNext();
+    EnqueueRead(180);
+    timer.Fire();
+    EXPECT_EQ(host.serial.size(), 1);
+    EXPECT_EQ(queue.LostTotal(), 2);
+}
+
+TEST_F(RequestQueueTest, TimedOutAndRefusedRequestsAreReportedOnceOffTheQueue)
+{
+    Bind(11);
+    EnqueueRead(180);
+    EnqueueRead(181);
+    host.onHoldAsked = [this] { EXPECT_TRUE(host.timedOut.isEmpty()); };
+    for (int i = 0; i < 4; ++i)
+        timer.Fire();
+    EXPECT_EQ(host.timedOut, QList<QByteArray>{Hex("010300b40001")});
+    EXPECT_EQ(queue.Count(), 1);
+    host.onHoldAsked = nullptr;
+    timer.Fire(); // 181 goes out and is refused
+    Dispatch(Reply(Hex("018302")));
+    EXPECT_EQ(host.refused, QList<QByteArray>{Hex("010300b50001")});
+    EXPECT_EQ(host.timedOut.size(), 1);
+}
+
 TEST_F(RequestQueueTest, CommandsInQuickSuccessionDoNotCutTheWaitShort)
 {
     Bind(11);

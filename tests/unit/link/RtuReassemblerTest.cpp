@@ -1,5 +1,5 @@
-#include "link/ModbusRtu.h"
 #include "link/RtuReassembler.h"
+#include "link/ModbusRtu.h"
 #include "util/HexText.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,7 @@ QList<TRtuReassembler::Piece> FeedChunks(const QByteArray& stream, const QList<i
         pos = cut;
     }
     out += r.Feed(stream.mid(pos));
-    const QByteArray rest = r.Flush();
-    if (!rest.isEmpty())
-        out.append({rest, false});
+    out += r.FlushPieces();
     return out;
 }
 
@@ -44,7 +42,7 @@ const QByteArray kEcho = AppendCrc(Hex("01 06 00 B3 00 01"));
 const QByteArray kExc = Hex("01 83 02 C0 F1");
 const QByteArray kName = AppendCrc(Hex("07 03 20") + QByteArray(32, 'A'));
 
-}  // namespace
+} // namespace
 
 TEST(RtuReassembler, EverySplitPositionGivesTheFrame)
 {
@@ -54,6 +52,32 @@ TEST(RtuReassembler, EverySplitPositionGivesTheFrame)
             ASSERT_EQ(pieces.size(), 1) << "cut " << cut;
             EXPECT_TRUE(pieces[0].isFrame);
             EXPECT_EQ(pieces[0].bytes, frame);
+        }
+    }
+}
+
+TEST(RtuReassembler, FalseFrameInsideAReplyStillArrivingIsNotTaken)
+{
+    // Replies whose data holds a shorter CRC-valid frame: an exception reply inside a
+    // 3-register read, a whole read reply inside a device-name read, a write echo in
+    // a 4-register read. Cut in two anywhere, each still comes out whole and alone.
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        QByteArray inner;
+    } cases[] = {
+        {"exception inside a read", Hex("01 03 06 01 83 02 C0 F1 00 21 6E"), kExc},
+        {"read reply inside a name", AppendCrc(Hex("07 03 20") + kRead + QByteArray(25, 'A')), kRead},
+        {"write echo inside a read", AppendCrc(Hex("01 03 0A 00") + kEcho + Hex("00")), kEcho},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(AcceptResponse(c.reply)) << c.name;
+        ASSERT_TRUE(c.reply.indexOf(c.inner, 1) > 0) << c.name;
+        for (int cut = 1; cut < c.reply.size(); ++cut) {
+            const auto pieces = FeedChunks(c.reply, {cut});
+            ASSERT_EQ(pieces.size(), 1) << c.name << ", cut " << cut;
+            EXPECT_TRUE(pieces[0].isFrame) << c.name << ", cut " << cut;
+            EXPECT_EQ(pieces[0].bytes, c.reply) << c.name << ", cut " << cut;
         }
     }
 }
@@ -95,8 +119,8 @@ TEST(RtuReassembler, CorruptFrameNeverBecomesAFrame)
     QByteArray bad = kRead;
     bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 0x01);
     TRtuReassembler r;
-    EXPECT_TRUE(r.Feed(bad).isEmpty());  // it may still be the start of something
-    EXPECT_EQ(r.Flush(), bad);           // silence: handed out unframed
+    EXPECT_TRUE(r.Feed(bad).isEmpty()); // it may still be the start of something
+    EXPECT_EQ(r.Flush(), bad);          // silence: handed out unframed
     // A good frame after the bad one resynchronises.
     const auto pieces = FeedChunks(bad + kRead, {});
     EXPECT_EQ(Frames(pieces), QList<QByteArray>{kRead});
@@ -117,5 +141,5 @@ TEST(RtuReassembler, PendingBytesStayBounded)
         EXPECT_FALSE(p.isFrame);
         total += p.bytes.size();
     }
-    EXPECT_EQ(total, noise.size());  // nothing lost silently, nothing invented
+    EXPECT_EQ(total, noise.size()); // nothing lost silently, nothing invented
 }

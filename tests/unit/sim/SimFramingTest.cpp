@@ -52,6 +52,20 @@ TEST(SimRequestFramer, CutsRequestsByLengthAndCrc)
     }
 }
 
+TEST(SimRequestFramer, FalseFrameInsideARequestStillArrivingIsNotTaken)
+{
+    // A write whose data is itself a whole read request with its CRC: cut in two
+    // anywhere, only the write comes out.
+    const QByteArray inner = AppendCrc(BuildReadRequest(1, 3, 0, 1));
+    const QByteArray write16 = AppendCrc(BuildWriteMultipleRegisters(1, 100, inner));
+    for (int cut = 1; cut < write16.size(); ++cut) {
+        TSimRequestFramer framer;
+        EXPECT_EQ(Cut(framer, {write16.left(cut), write16.mid(cut)}), QStringList{"F " + BytesToHex(write16).trimmed()})
+            << "cut " << cut;
+        EXPECT_EQ(framer.PendingSize(), 0) << "cut " << cut;
+    }
+}
+
 TEST(SimRequestFramer, ResynchronisesAndStaysBounded)
 {
     TSimRequestFramer framer;
