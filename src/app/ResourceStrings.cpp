@@ -1,7 +1,7 @@
 #include "ResourceStrings.h"
 
 #include "Localizer.h"
-#include "device/CoreTexts.h"
+#include "util/CoreTexts.h"
 
 #include <iterator>
 
@@ -12,7 +12,9 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnPortNotOpen,      TOwnRes::resWarnDevNotConnected, TOwnRes::resWarnSelectDevIdFirst,
     TOwnRes::resWarnChooseDevIdFirst, TOwnRes::resWarnChooseDevId,     TOwnRes::resWarnNumberOutOfRange,
     TOwnRes::resWarnDataTimeout,      TOwnRes::resWarnDataError,       TOwnRes::resWarnBadInput,
-    TOwnRes::resWarnBadFormat,        TOwnRes::resWarnScanRunning,
+    TOwnRes::resWarnBadFormat,        TOwnRes::resWarnScanRunning,     TOwnRes::resHintConnected,
+    TOwnRes::resWarnSocketError,      TOwnRes::resWarnConnectionLost,  TOwnRes::resWarnSerialPortLost,
+    TOwnRes::resWarnUnanswered,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

@@ -1,6 +1,6 @@
 #include "DeviceCore.h"
 
-#include "CoreTexts.h"
+#include "util/CoreTexts.h"
 #include "RequestBuilder.h"
 #include "ValueCodec.h"
 #include "link/ProcessValues.h"
@@ -157,7 +157,7 @@ int TDeviceCore::SendHoldMs()
 void TDeviceCore::ReportLost(const QString& what, int unanswered)
 {
     FView.SetProgressVisible(false);
-    const QString text = unanswered > 0 ? QStringLiteral("%1，%2 个请求未应答").arg(what).arg(unanswered) : what;
+    const QString text = unanswered > 0 ? CoreText(TCoreText::Unanswered).arg(what).arg(unanswered) : what;
     WarnLog(text);
     Q_EMIT ConnectionLost(text);
 }
@@ -166,7 +166,7 @@ void TDeviceCore::ClientSocket1Lost()
 {
     const int unanswered = FQueue.DropUnanswered();
     FView.NetConnectionLost();
-    ReportLost(QStringLiteral("连接已断开"), unanswered);
+    ReportLost(CoreText(TCoreText::ConnectionLost), unanswered);
 }
 
 void TDeviceCore::MyCommLost()
@@ -176,7 +176,7 @@ void TDeviceCore::MyCommLost()
     FView.SetSerialPortOpen(false);
     const int unanswered = FQueue.DropUnanswered();
     StopAutoRefresh();
-    ReportLost(QStringLiteral("串口 %1 已断开").arg(FComm.CommName()), unanswered);
+    ReportLost(CoreText(TCoreText::SerialPortLost).arg(FComm.CommName()), unanswered);
 }
 
 void TDeviceCore::ReadPause()

@@ -1,6 +1,6 @@
 #include "RequestQueue.h"
 
-#include "CoreTexts.h"
+#include "util/CoreTexts.h"
 #include "link/ProcessValues.h"
 #include "util/HexText.h"
 

@@ -1,6 +1,6 @@
 #include "ResponseDispatcher.h"
 
-#include "CoreTexts.h"
+#include "util/CoreTexts.h"
 #include "GridModel.h"
 #include "IoPanelState.h"
 #include "MainView.h"

@@ -1,6 +1,6 @@
 #include "ValueCodec.h"
 
-#include "CoreTexts.h"
+#include "util/CoreTexts.h"
 
 #include <QStringDecoder>
 

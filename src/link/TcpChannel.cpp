@@ -1,5 +1,6 @@
 #include "TcpChannel.h"
 
+#include "util/CoreTexts.h"
 #include "util/DelayMs.h"
 #include "util/HexText.h"
 
@@ -96,7 +97,7 @@ void TTcpChannel::OnConnectTimeout()
     if (state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState)
         return;
     if (FLogCtrl)
-        FLogCtrl->AddWarnF(QStringLiteral("错误:%d"), {ETIMEDOUT});
+        FLogCtrl->AddWarnF(CoreText(TCoreText::SocketError), {ETIMEDOUT});
     Abort();
 }
 
@@ -144,7 +145,7 @@ void TTcpChannel::ClientSocket1Connect()
     FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FReassembler.Reset();
     if (FLogCtrl)
-        FLogCtrl->AddLine(QStringLiteral("已连接:%1").arg(FSocket.peerAddress().toString()), ltHint, QString(),
+        FLogCtrl->AddLine(CoreText(TCoreText::Connected).arg(FSocket.peerAddress().toString()), ltHint, QString(),
                           haUnknow);
 }
 
@@ -164,7 +165,7 @@ void TTcpChannel::ClientSocket1Error(QAbstractSocket::SocketError error)
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
     if (FLogCtrl)
-        FLogCtrl->AddWarnF(QStringLiteral("错误:%d"), {ErrorNumber(error)});
+        FLogCtrl->AddWarnF(CoreText(TCoreText::SocketError), {ErrorNumber(error)});
     FConnectTimer.stop();
     // A broken connection is lost like one the peer closed (reported by the
     // disconnect event); a failed attempt had nothing to lose.

@@ -7,7 +7,7 @@
 #include "app/LanguageFile.h"
 #include "app/ResCatalogue.h"
 #include "app/ResOwnCatalogue.h"
-#include "device/CoreTexts.h"
+#include "util/CoreTexts.h"
 
 namespace {
 

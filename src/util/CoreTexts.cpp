@@ -16,6 +16,11 @@ const char* const Defaults[] = {
     "输入的字符不合理！",
     "数据格式错误，请重新输入！",
     "正在搜索设备，请先停止搜索",
+    "已连接:%1",
+    "错误:%d",
+    "连接已断开",
+    "串口 %1 已断开",
+    "%1，%2 个请求未应答",
 };
 static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
 

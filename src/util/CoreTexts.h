@@ -3,7 +3,7 @@
 
 #include <functional>
 
-// The texts the device core shows to the user (its log warnings). A front end with
+// The texts the link and the device core show to the user (their log lines). A front end with
 // resource strings installs a source, so that they follow the chosen language and a
 // translator can change them; without one (the CLI, the core on its own) the
 // system's own wording stands.
@@ -19,6 +19,11 @@ enum class TCoreText : int {
     BadInput,         // "输入的字符不合理！"
     BadFormat,        // "数据格式错误，请重新输入！"
     ScanRunning,      // "正在搜索设备，请先停止搜索"
+    Connected,        // "已连接:%1", the peer's address
+    SocketError,      // "错误:%d", the error number
+    ConnectionLost,   // "连接已断开"
+    SerialPortLost,   // "串口 %1 已断开", the port's name
+    Unanswered,       // "%1，%2 个请求未应答": what was lost, how many requests
     Count
 };
 
