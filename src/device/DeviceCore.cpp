@@ -41,6 +41,7 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
     FTcp.SetLogCtrl(FLogCtrl.get());
     FTcp.SetOnRcvModbus([this](QObject* sender, const TrModbusRtuRcv& r) { OnReply(sender, r); });
     FTcp.SetOnDisconnect([this] { ClientSocket1Lost(); });
+    FTcp.SetOnConnectedChanged([this](bool connected) { FView.SetNetConnected(connected); });
     FComm.SetOnLost([this] { MyCommLost(); });
     FIo.SetObserver([this](TIoPanelState::TPart part) { FView.IoPanelChanged(part); });
     FQueue.SetOnEmpty([this] { Q_EMIT QueueIdle(); });
@@ -52,6 +53,7 @@ TDeviceCore::~TDeviceCore()
 {
     // The channels outlive the members their handlers reach: cut them loose first.
     FTcp.SetOnDisconnect(nullptr);
+    FTcp.SetOnConnectedChanged(nullptr);
     FTcp.SetOnRcvModbus(nullptr);
     FComm.SetOnRcvModbus(nullptr);
     FComm.SetOnLost(nullptr);
@@ -165,7 +167,6 @@ void TDeviceCore::ReportLost(const QString& what, int unanswered)
 void TDeviceCore::ClientSocket1Lost()
 {
     const int unanswered = FQueue.DropUnanswered();
-    FView.NetConnectionLost();
     ReportLost(CoreText(TCoreText::ConnectionLost), unanswered);
 }
 

@@ -62,8 +62,9 @@ public:
     virtual void SetSerialPortOpen(bool open) = 0;
     // The connection mode changed (GUseUart); the view shows the matching bar items.
     virtual void ConnectionModeChanged(bool serial) = 0;
-    // The TCP connection to the module was lost (closed by the module or broken).
-    virtual void NetConnectionLost() {}
+    // The TCP connection to the module came up (true) or ended (false: closed by
+    // the module, broken, or closed by us).
+    virtual void SetNetConnected(bool connected) = 0;
 
     // Hand-offs to the report pane and the logic rows.
     virtual void ShowReport(quint16 start, const QByteArray& data) = 0;
@@ -90,6 +91,7 @@ public:
     void SetAddressText(const QString&) override {}
     void ClearAddressBoxes() override {}
     void SetSerialPortOpen(bool) override {}
+    void SetNetConnected(bool) override {}
     void ConnectionModeChanged(bool) override {}
     void ShowReport(quint16, const QByteArray&) override {}
     void ShowReportDELTA(quint16, const QByteArray&) override {}

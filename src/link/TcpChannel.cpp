@@ -40,6 +40,14 @@ TTcpChannel::TTcpChannel(QObject* parent) : QObject(parent)
     connect(&FSocket, &QTcpSocket::disconnected, this, &TTcpChannel::ClientSocket1Disconnect);
     connect(&FSocket, &QTcpSocket::errorOccurred, this, &TTcpChannel::ClientSocket1Error);
     connect(&FSocket, &QTcpSocket::readyRead, this, &TTcpChannel::ClientSocket1Read);
+    connect(&FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        const bool connected = state == QAbstractSocket::ConnectedState;
+        if (connected == FConnected || (!connected && state != QAbstractSocket::UnconnectedState))
+            return;
+        FConnected = connected;
+        if (FOnConnectedChanged)
+            FOnConnectedChanged(connected);
+    });
 }
 
 TTcpChannel::~TTcpChannel()

@@ -57,6 +57,12 @@ public:
     // Raised when the connection is lost (closed by the peer or broken), not when
     // this side closes it; the owner drops pending requests.
     void SetOnDisconnect(TNotify handler) { FOnDisconnect = std::move(handler); }
+    // Raised when the connection comes up (true) and when it ends, for whatever
+    // reason (false).
+    void SetOnConnectedChanged(std::function<void(bool connected)> handler)
+    {
+        FOnConnectedChanged = std::move(handler);
+    }
 
     // Silence after the last received byte at which bytes that form no frame are
     // handed out.
@@ -95,4 +101,6 @@ private:
     quint16 FPort = 0;
     TReceiveModbusEvent FOnRcvModbus;
     TNotify FOnDisconnect;
+    std::function<void(bool)> FOnConnectedChanged;
+    bool FConnected = false;
 };

@@ -356,6 +356,7 @@ void TFrmMain::TranslationChanged()
     // language's texts, and the button shows the one it holds now.
     FActions.ActionUartSearch->setText(ResStr(TRes::resCptcxLabelSearch));
     FActions.ActionUartStop->setText(OwnResStr(TOwnRes::resCptActionUartStop));
+    SetNetConnected(FNetConnected);
     if (QAction* held = FDeviceBar->dxBarButtonUartSearch->defaultAction())
         FDeviceBar->dxBarButtonUartSearch->setText(held->text());
     const qint32 locale = CurrentLocaleId();

@@ -118,6 +118,7 @@ public:
     void SetAddressText(const QString& text) override;
     void ClearAddressBoxes() override;
     void SetSerialPortOpen(bool open) override;
+    void SetNetConnected(bool connected) override;
     void ConnectionModeChanged(bool serial) override;
     void ShowReport(quint16 start, const QByteArray& data) override;
     void ShowReportDELTA(quint16 start, const QByteArray& data) override;
@@ -152,6 +153,7 @@ private:
     int FLogWidth = 0; // width of the log pane while shown
     qint32 FInstanceCount = 0;
     bool FFormShown = false;
+    bool FNetConnected = false;
     bool FRestartRequested = false;
     bool FLanguageMenuQueued = false;
     bool FTerminateRequested = false;

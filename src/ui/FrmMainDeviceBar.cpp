@@ -133,6 +133,10 @@ TFrmMainDeviceBar::TFrmMainDeviceBar(const TFrmMainActions& actions, QWidget* pa
     cxButtonUDPSearch->setPopupMode(QToolButton::MenuButtonPopup);
     cxButtonUDPSearch->hide();
     row->addWidget(cxButtonUDPSearch);
+    cxLabelNetState = new QLabel(this);
+    cxLabelNetState->setObjectName(QStringLiteral("cxLabelNetState"));
+    cxLabelNetState->hide();
+    row->addWidget(cxLabelNetState);
 
     row->addSpacing(8);
     cxLabelSearchCount = new QLabel(QStringLiteral("搜索到的设备数："), this);

@@ -26,6 +26,7 @@ public:
     QToolButton* dxBarButtonUartSearch; // ActionUartSearch or ActionUartStop
     QComboBox* cxLookupUDPSearch;       // network mode: the module's IP
     QToolButton* cxButtonUDPSearch;     // ActionSearch with the search settings
+    QLabel* cxLabelNetState;            // network mode: whether the module is connected
     QMenu* dxBarPopupMenuSearch;
     QLabel* dxBarSeparatorSetUdpParam;
     QLineEdit* dxBarEditSearchWord;

@@ -1,6 +1,7 @@
 // What the device core shows, put on the main window's controls.
 #include "ui/FrmMain.h"
 
+#include "app/ResourceStrings.h"
 #include "device/DeviceCore.h"
 #include "device/GridModel.h"
 #include "link/ProcessValues.h"
@@ -118,6 +119,14 @@ void TFrmMain::SetSerialPortOpen(bool open)
     FToolbar->SetUartSwitchAction(open ? FActions.ActionUartClose : FActions.ActionUartOpen);
 }
 
+void TFrmMain::SetNetConnected(bool connected)
+{
+    FNetConnected = connected;
+    QLabel* state = FDeviceBar->cxLabelNetState;
+    state->setText(OwnResStr(connected ? TOwnRes::resCptNetConnected : TOwnRes::resCptNetClosed));
+    state->setStyleSheet(connected ? QStringLiteral("color: #1b7f1b;") : QStringLiteral("color: #c00000;"));
+}
+
 void TFrmMain::ConnectionModeChanged(bool serial)
 {
     const int model = G().GSelectType;
@@ -127,6 +136,7 @@ void TFrmMain::ConnectionModeChanged(bool serial)
     FDeviceBar->dxBarButtonUartSearch->setVisible(serial);
     FDeviceBar->cxLookupUDPSearch->setVisible(!serial);
     FDeviceBar->cxButtonUDPSearch->setVisible(!serial);
+    FDeviceBar->cxLabelNetState->setVisible(!serial);
     FToolbar->dxBarLargeButtonUartSwitch->setVisible(serial);
     if (serial) {
         // The lookup shows the chosen address until a scan fills it.

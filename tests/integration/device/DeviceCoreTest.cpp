@@ -144,6 +144,7 @@ TEST_F(DeviceCoreTest, TcpRequestsCarryTheirCrcAndADisconnectDropsThemAll)
     EXPECT_EQ(module.received.left(6), BuildReadRequest(1, 3, 4232, 16));
     EXPECT_EQ(module.received.left(8), AppendCrc(module.received.left(6)));
     EXPECT_EQ(view.progressVisible.last(), true);
+    EXPECT_EQ(view.netConnected, QList<bool>{true});
     const int pending = core->Queue().Count();
     QStringList lost;
     QObject::connect(core.get(), &TDeviceCore::ConnectionLost, [&](const QString& text) { lost.append(text); });
@@ -155,7 +156,7 @@ TEST_F(DeviceCoreTest, TcpRequestsCarryTheirCrcAndADisconnectDropsThemAll)
     EXPECT_EQ(pane.Texts().filter(line).size(), 1);
     EXPECT_EQ(pane.Lines()[pane.Texts().indexOf(line)].colour, TLogColour::Red);
     EXPECT_EQ(core->Queue().LostTotal(), pending);
-    EXPECT_EQ(view.netConnectionLost, 1);
+    EXPECT_EQ(view.netConnected, (QList<bool>{true, false}));
     EXPECT_EQ(view.progressVisible.last(), false);
 
     // Closing it ourselves is no loss.
@@ -164,7 +165,7 @@ TEST_F(DeviceCoreTest, TcpRequestsCarryTheirCrcAndADisconnectDropsThemAll)
     core->ActionUseUartExecute();
     core->ActionUseTcpExecute();
     EXPECT_EQ(lost.size(), 1);
-    EXPECT_EQ(view.netConnectionLost, 1);
+    EXPECT_EQ(view.netConnected, (QList<bool>{true, false, true, false}));
 }
 
 TEST_F(DeviceCoreTest, RawFrameConsole)

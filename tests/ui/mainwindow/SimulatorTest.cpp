@@ -250,4 +250,34 @@ TEST_F(WindowOnSimulator, NetworkModeReadsTheModuleWhoseIpIsTyped)
     EXPECT_EQ(urls, QStringList{QStringLiteral("http://127.0.0.1")});
 }
 
+// The device bar says whether the module is connected; a module that goes away
+// mid-read is shown as not connected, with the unanswered requests in the log.
+TEST_F(WindowOnSimulator, ALostConnectionIsShownInTheDeviceBar)
+{
+    window->ActionUseTcpExecute();
+    TFrmMainDeviceBar* bar = window->DeviceBar();
+    QLabel* state = bar->cxLabelNetState;
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), QStringLiteral("未连接"));
+    bar->dxBarEditTcpSPort->setText(QString::number(sim.Port()));
+    QLineEdit* ip = bar->cxLookupUDPSearch->lineEdit();
+    ip->setFocus();
+    QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+    QTest::keyClick(ip, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return window->Core().ClientSocket1().IsConnected(); }, 3000));
+    EXPECT_EQ(state->text(), QStringLiteral("已连接"));
+
+    window->dxBarLargeButtonQueryClick();
+    ASSERT_FALSE(window->Core().Queue().IsEmpty());
+    sim.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return state->text() == QStringLiteral("未连接"); }, 5000));
+    EXPECT_TRUE(window->Core().Queue().IsEmpty());
+    EXPECT_GT(window->Core().Queue().LostTotal(), 0);
+    EXPECT_TRUE(f.LogText().contains(QStringLiteral("连接已断开，"))) << qPrintable(f.LogText());
+
+    // The language switch keeps the state and shows it in the new language.
+    window->SelectLanguage(window->Languages().FindLanguageIndex(1033));
+    EXPECT_EQ(state->text(), QStringLiteral("Not connected"));
+}
+
 } // namespace

@@ -34,7 +34,7 @@ public:
     QStringList addressTexts;
     int addressBoxesCleared = 0;
     QList<bool> serialPortOpen;
-    int netConnectionLost = 0;
+    QList<bool> netConnected;
     QList<bool> modes;
     QList<Report> reports;
     QList<Logic> logic;
@@ -54,7 +54,7 @@ public:
     void SetAddressText(const QString& text) override { addressTexts.append(text); }
     void ClearAddressBoxes() override { ++addressBoxesCleared; }
     void SetSerialPortOpen(bool open) override { serialPortOpen.append(open); }
-    void NetConnectionLost() override { ++netConnectionLost; }
+    void SetNetConnected(bool connected) override { netConnected.append(connected); }
     void ConnectionModeChanged(bool serial) override { modes.append(serial); }
     void ShowReport(quint16 start, const QByteArray& data) override { reports.append({start, data, false}); }
     void ShowReportDELTA(quint16 start, const QByteArray& data) override { reports.append({start, data, true}); }
