@@ -19,25 +19,9 @@ struct CliRun {
     QString err;
 };
 
+// Runs vekio-cli while this test's event loop keeps running (peers may live in the
+// test process).
 CliRun Cli(const QStringList& args, int ms = 60000)
-{
-    QProcess p;
-    p.start(ProgramPath(QStringLiteral("vekio-cli")), args);
-    CliRun r;
-    if (!p.waitForFinished(ms)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-// Runs vekio-cli while this test's event loop keeps running (for peers that live in
-// the test process).
-CliRun CliLive(const QStringList& args, int ms = 60000)
 {
     QProcess p;
     p.start(ProgramPath(QStringLiteral("vekio-cli")), args);
@@ -318,7 +302,7 @@ TEST(CliTest, PeerThatHangsUpMakesEveryCommandFail)
         {"do", "1", "on"}, {"set", "wan-ip", "10.1.2.3"}, {"restart"}, {"sync-clock"}, {"set-address", "5"}, {"read"},
     };
     for (const QStringList& command : commands) {
-        const CliRun r = CliLive(QStringList{"--tcp", peer.Address(), "--model", "11"} + command);
+        const CliRun r = Cli(QStringList{"--tcp", peer.Address(), "--model", "11"} + command);
         const std::string what = command.join(' ').toStdString();
         EXPECT_EQ(r.status, 3) << what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("vekio-cli: 连接已断开，"))) << what << ": " << r.err.toStdString();
@@ -328,7 +312,7 @@ TEST(CliTest, PeerThatHangsUpMakesEveryCommandFail)
     }
 
     // The JSON of a read says which rows were not read: none of them.
-    const CliRun r = CliLive({"--tcp", peer.Address(), "--model", "11", "--json", "read"});
+    const CliRun r = Cli({"--tcp", peer.Address(), "--model", "11", "--json", "read"});
     EXPECT_EQ(r.status, 3);
     const QJsonObject o = QJsonDocument::fromJson(r.out).object();
     const QJsonArray rows = o.value("rows").toArray();
