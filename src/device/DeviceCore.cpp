@@ -41,7 +41,10 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
     FTcp.SetLogCtrl(FLogCtrl.get());
     FTcp.SetOnRcvModbus([this](QObject* sender, const TrModbusRtuRcv& r) { OnReply(sender, r); });
     FTcp.SetOnDisconnect([this] { ClientSocket1Lost(); });
-    FTcp.SetOnConnectedChanged([this](bool connected) { FView.SetNetConnected(connected); });
+    FTcp.SetOnConnectedChanged([this](bool connected) { NetConnectedChanged(connected); });
+    FTcp.SetOnRejected([this](const QByteArray&) { CountCrcError(); });
+    FComm.SetOnRejected([this](const QByteArray&) { CountCrcError(); });
+    FStatsClock.start();
     FComm.SetOnLost([this] { MyCommLost(); });
     FIo.SetObserver([this](TIoPanelState::TPart part) { FView.IoPanelChanged(part); });
     FQueue.SetOnEmpty([this] { Q_EMIT QueueIdle(); });
@@ -54,6 +57,8 @@ TDeviceCore::~TDeviceCore()
     // The channels outlive the members their handlers reach: cut them loose first.
     FTcp.SetOnDisconnect(nullptr);
     FTcp.SetOnConnectedChanged(nullptr);
+    FTcp.SetOnRejected(nullptr);
+    FComm.SetOnRejected(nullptr);
     FTcp.SetOnRcvModbus(nullptr);
     FComm.SetOnRcvModbus(nullptr);
     FComm.SetOnLost(nullptr);
@@ -88,11 +93,48 @@ void TDeviceCore::OnReply(QObject* sender, const TrModbusRtuRcv& reply)
 void TDeviceCore::SendSerial(const TDataBind& request)
 {
     FComm.SendUartParam(request);
+    FStats.RequestSent(FStatsClock.elapsed());
+    Q_EMIT StatsChanged();
 }
 
 void TDeviceCore::SendTcp(const TDataBind& request)
 {
     FTcp.SendFrame(AppendCrc(request.ToSendBuf));
+    FStats.RequestSent(FStatsClock.elapsed());
+    Q_EMIT StatsChanged();
+}
+
+void TDeviceCore::ReplySeen(TReplySeen kind)
+{
+    switch (kind) {
+    case TReplySeen::Accepted: FStats.ReplyAccepted(FStatsClock.elapsed()); break;
+    case TReplySeen::Exception: FStats.ExceptionReply(FStatsClock.elapsed()); break;
+    case TReplySeen::Unexpected: FStats.UnexpectedReply(); break;
+    }
+    Q_EMIT StatsChanged();
+}
+
+void TDeviceCore::CountCrcError()
+{
+    FStats.CrcError();
+    Q_EMIT StatsChanged();
+}
+
+void TDeviceCore::ResetStats()
+{
+    FStats.Reset(FStats.Connection());
+    Q_EMIT StatsChanged();
+}
+
+void TDeviceCore::NetConnectedChanged(bool connected)
+{
+    // The reconnect after a time-out keeps the count: it is the same module.
+    const QString endpoint = QStringLiteral("%1:%2").arg(FTcp.Address()).arg(FTcp.Port());
+    if (connected && FStats.Connection() != endpoint) {
+        FStats.Reset(endpoint);
+        Q_EMIT StatsChanged();
+    }
+    FView.SetNetConnected(connected);
 }
 
 void TDeviceCore::QueueRanEmpty()
@@ -117,6 +159,8 @@ void TDeviceCore::GaveUp()
 
 void TDeviceCore::TimedOut(const TDataBind& request)
 {
+    FStats.TimedOut();
+    Q_EMIT StatsChanged();
     Q_EMIT RequestFailed(request);
     if (!G().GUseUart) {
         // Its reply may still come, and RTU cannot tell it from the reply to a
@@ -242,6 +286,8 @@ bool TDeviceCore::ActionUartOpenExecute(const QString& name, const QString& baud
     const int baud = TRequestQueue::BaudOf(baudText);
     if (!FComm.Open(name, quint32(baud), StrToParity(parity), StrToByteSize(byteSize), StrToStopBits(stopBits)))
         return false;
+    FStats.Reset(name);
+    Q_EMIT StatsChanged();
     FView.SetSerialPortOpen(true);
     if (!FAddressText.isEmpty() && G().GDevId == 0)
         if (const auto id = WholeNumber(FSerialLookupText))

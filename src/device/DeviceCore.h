@@ -1,6 +1,7 @@
 #pragma once
 #include "GridModel.h"
 #include "IoPanelState.h"
+#include "LinkStats.h"
 #include "MainView.h"
 #include "ModelLayout.h"
 #include "RegisterMap.h"
@@ -121,6 +122,10 @@ public:
     const TScanList& ClientDataSet1() const { return FScanList; }
     const TLayout& Layout() const { return FLayout; }
     int ExceptionTotal() const { return FDispatcher.ExceptionTotal(); }
+    // The link statistics of the connection in use, since it was opened.
+    const TLinkStats& Stats() const { return FStats; }
+    // Starts the count over for the same connection.
+    void ResetStats();
 
 Q_SIGNALS:
     // Every checked reply a channel hands over, before it is dispatched.
@@ -134,6 +139,8 @@ Q_SIGNALS:
     // The connection (TCP, or a serial port that vanished) was lost; `text` is the
     // warning that says so and how many requests went unanswered.
     void ConnectionLost(const QString& text);
+    // The link statistics changed.
+    void StatsChanged();
 
 private:
     // IQueueHost
@@ -150,6 +157,9 @@ private:
     void ReadPause() override;
     int LabelLocale() const override { return FLabelLocale; }
     void Refused(const TDataBind& request) override { Q_EMIT RequestFailed(request); }
+    void ReplySeen(TReplySeen kind) override;
+    void CountCrcError();
+    void NetConnectedChanged(bool connected);
 
     void ClientSocket1Lost();
     void MyCommLost();
@@ -180,6 +190,8 @@ private:
     TRequestQueue FQueue;
     TResponseDispatcher FDispatcher;
     bool FAutoRefresh = false;
+    TLinkStats FStats;
+    QElapsedTimer FStatsClock;
     // After a serial time-out the next request waits for FQuietMs of line silence
     // (from FTimedOutAt on), so that a late reply cannot be taken for its answer.
     QElapsedTimer FTimedOutAt;

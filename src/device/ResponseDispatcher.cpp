@@ -84,17 +84,24 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
         return;
     }
     TDataBind* head = FQueue.Head();
-    if (!head)
+    if (!head) {
+        FHost.ReplySeen(TReplySeen::Unexpected);
         return;
+    }
     g.GTimeoutCount = 0;
-    if (head->Status != osWaitResult)
+    if (head->Status != osWaitResult) {
+        FHost.ReplySeen(TReplySeen::Unexpected);
         return;
+    }
 
     switch (MatchReply(*head, AData)) {
-    case TReplyMatch::Foreign: return; // the head keeps waiting for its own reply
+    case TReplyMatch::Foreign: // the head keeps waiting for its own reply
+        FHost.ReplySeen(TReplySeen::Unexpected);
+        return;
     case TReplyMatch::Exception: {
         std::unique_ptr<TDataBind> done = FQueue.TakeHead();
         ++FExceptionTotal;
+        FHost.ReplySeen(TReplySeen::Exception);
         FHost.WarnLog(CoreText(TCoreText::DataError));
         FHost.Refused(*done);
         if (TGridRow* row = FGrid.RowOf(done->Row)) {
@@ -107,7 +114,7 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
             FIo.SetSwitch(B(f, 3) + 1, B(f, 4) == 0);
         return; // the next request waits for the next tick
     }
-    case TReplyMatch::Answer: break;
+    case TReplyMatch::Answer: FHost.ReplySeen(TReplySeen::Accepted); break;
     }
 
     if (head->Opera == TWrite) {

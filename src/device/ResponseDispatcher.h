@@ -10,6 +10,13 @@ class TRequestQueue;
 class TScanList;
 class IMainView;
 
+// How a received frame was taken, for the link statistics.
+enum class TReplySeen {
+    Accepted,   // the reply to the request in flight
+    Exception,  // the module refused the request in flight
+    Unexpected, // a frame no request in flight waits for
+};
+
 // What the dispatcher needs of its owner besides the view.
 class IDispatchHost {
 public:
@@ -21,6 +28,8 @@ public:
     virtual int LabelLocale() const = 0;
     // The module refused the request in flight (exception reply); it is done with.
     virtual void Refused(const TDataBind& request) { Q_UNUSED(request); }
+    // Every frame handed over outside a scan, as it was taken.
+    virtual void ReplySeen(TReplySeen kind) { Q_UNUSED(kind); }
 };
 
 // How a reply relates to the request in flight.

@@ -410,6 +410,8 @@ void TCommCtrl::HandleModbusPiece(const QByteArray& bytes, bool isFrame)
     const std::optional<TrModbusRtuRcv> rcv = AcceptResponse(bytes);
     if (rcv && FOnRcvModbus)
         FOnRcvModbus(this, *rcv);
+    else if (!rcv && FOnRejected)
+        FOnRejected(bytes);
 }
 
 void TCommCtrl::Log(const QString& text, TeLineType kind, THexAscType hat)

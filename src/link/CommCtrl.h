@@ -90,6 +90,9 @@ public:
     void SetOnRcvXModem(TRcvXModemEvent handler) { FOnRcvXModem = std::move(handler); }
     void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
     void SetOnBootMenu(TBootMenuHook hook) { FOnBootMenu = std::move(hook); }
+    // Bytes of at least a reply's length in a Modbus mode that failed the acceptance
+    // test (their CRC).
+    void SetOnRejected(std::function<void(const QByteArray& bytes)> handler) { FOnRejected = std::move(handler); }
     // Raised after the channel closed a port whose device vanished (adapter pulled).
     void SetOnLost(std::function<void()> handler) { FOnLost = std::move(handler); }
 
@@ -128,6 +131,7 @@ private:
     TStopBits FStopBits = TStopBits::_1;
     int FReadIntervalTimeout = 20;
     TRcvXModemEvent FOnRcvXModem;
+    std::function<void(const QByteArray&)> FOnRejected;
     TReceiveModbusEvent FOnRcvModbus;
     TBootMenuHook FOnBootMenu;
     std::function<void()> FOnLost;

@@ -233,5 +233,7 @@ void TTcpChannel::Deliver()
         const std::optional<TrModbusRtuRcv> rcv = AcceptResponse(d.bytes);
         if (rcv && FOnRcvModbus)
             FOnRcvModbus(this, *rcv);
+        else if (!rcv && FOnRejected)
+            FOnRejected(d.bytes);
     }
 }

@@ -54,6 +54,8 @@ public:
     bool SendFrame(const QByteArray& frame);
 
     void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
+    // Bytes of at least a reply's length that failed the acceptance test (their CRC).
+    void SetOnRejected(std::function<void(const QByteArray& bytes)> handler) { FOnRejected = std::move(handler); }
     // Raised when the connection is lost (closed by the peer or broken), not when
     // this side closes it; the owner drops pending requests.
     void SetOnDisconnect(TNotify handler) { FOnDisconnect = std::move(handler); }
@@ -101,6 +103,7 @@ private:
     quint16 FPort = 0;
     TReceiveModbusEvent FOnRcvModbus;
     TNotify FOnDisconnect;
+    std::function<void(const QByteArray&)> FOnRejected;
     std::function<void(bool)> FOnConnectedChanged;
     bool FConnected = false;
 };

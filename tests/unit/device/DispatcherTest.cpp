@@ -50,6 +50,25 @@ TEST_F(DispatcherTest, LateReplyToATimedOutRequestIsNotTakenForTheNext)
     EXPECT_EQ(view.labels.value("cxLabel1"), QStringLiteral("MCU Software Version:V1.2.3"));
 }
 
+// Each frame is counted once, as what the matching rule made of it: nothing in
+// flight, not ours, a refusal, the answer.
+TEST_F(DispatcherTest, EveryFrameIsReportedAsHowItWasTaken)
+{
+    Bind(11);
+    Dispatch(ReadReply(7, 3, Hex("0123"))); // nothing queued
+    EnqueueRead(180, 7);
+    Dispatch(ReadReply(7, 3, Hex("0123"))); // queued but not sent yet
+    SendHead();
+    Dispatch(ReadReply(8, 3, Hex("0123"))); // another address
+    Dispatch(Reply(Hex("078302")));         // refused
+    EnqueueRead(180, 7);
+    SendHead();
+    Dispatch(ReadReply(7, 3, Hex("0123"))); // the answer
+    using K = TReplySeen;
+    EXPECT_EQ(host.seen, (QList<K>{K::Unexpected, K::Unexpected, K::Unexpected, K::Exception, K::Accepted}));
+    EXPECT_TRUE(queue.IsEmpty());
+}
+
 TEST_F(DispatcherTest, RepliesMeantForOtherRequestsLeaveTheHeadWaiting)
 {
     Bind(11);

@@ -29,6 +29,7 @@ public:
     int hold = 0;                      // what SendHoldMs answers
     std::function<void()> onHoldAsked; // runs while the queue asks
     QList<QByteArray> timedOut, refused;
+    QList<TReplySeen> seen;
 
     void SendSerial(const TDataBind& r) override { serial.append(r.ToSendBuf); }
     void SendTcp(const TDataBind& r) override { tcp.append(r.ToSendBuf); }
@@ -42,6 +43,7 @@ public:
     int LabelLocale() const override { return locale; }
     void TimedOut(const TDataBind& r) override { timedOut.append(r.ToSendBuf); }
     void Refused(const TDataBind& r) override { refused.append(r.ToSendBuf); }
+    void ReplySeen(TReplySeen kind) override { seen.append(kind); }
     int SendHoldMs() override
     {
         if (onHoldAsked)
