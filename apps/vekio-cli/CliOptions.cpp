@@ -23,6 +23,7 @@ const TCommandName kCommands[] = {
     {"io", TCliOptions::Io, 0, 0},
     {"do", TCliOptions::Do, 2, 2},
     {"raw", TCliOptions::Raw, 1, -1},
+    {"watch", TCliOptions::Watch, 0, 0},
 };
 
 std::optional<int> Int(const QString& text)
@@ -40,7 +41,7 @@ QString CliUsage()
         "Usage: vekio-cli (--serial PORT [--baud N] [--parity none|odd|even|mark|space] [--data 5|6|7|8]\n"
         "                  [--stop 1|1.5|2] | --tcp HOST[:PORT]) --model NAME|NUMBER [--sensors "
         "current|voltage[,...]]\n"
-        "                 [--id N] [--lang en|zh] [--json] [-v] COMMAND [ARGS]\n"
+        "                 [--id N] [--lang en|zh] [--json] [-v] [--stats] COMMAND [ARGS]\n"
         "\n"
         "Commands:\n"
         "  scan                     list the modules answering on addresses 1..253 of a serial line\n"
@@ -55,6 +56,13 @@ QString CliUsage()
         "  io                       read inputs, outputs and analog values once\n"
         "  do N on|off              switch output N\n"
         "  raw HEX [--crc]          send a hand-made frame (with --crc a CRC is appended) and print the reply\n"
+        "  watch [--interval MS] [--count N] [--csv FILE|-]\n"
+        "                           poll inputs, outputs and analog values as the auto-refresh does, one line\n"
+        "                           per poll (default every 1000 ms until Ctrl+C); --csv appends the rows to a\n"
+        "                           new FILE (an existing one is not overwritten), - prints them instead\n"
+        "\n"
+        "--stats prints the link statistics at the end (requests, replies, time-outs, CRC errors,\n"
+        "round-trip times); in --json as a \"stats\" object.\n"
         "\n"
         "Models: KAPPA-NW (11), KAPPA-CM (12), LAMDA-NW (13), LAMDA-CM (14), SIGMA-NW (15), SIGMA-CM (16),\n"
         "        DELTA-CX (17), DELTA-RF (18), OMEGAX (19). LAMDA and OMEGAX take one sensor choice,\n"
@@ -70,8 +78,10 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
     const QCommandLineOption serial("serial", "", "PORT"), baud("baud", "", "N"), parity("parity", "", "P"),
         data("data", "", "N"), stop("stop", "", "N"), tcp("tcp", "", "HOST"), model("model", "", "MODEL"),
         sensors("sensors", "", "LIST"), id("id", "", "N"), lang("lang", "", "LANG"), json("json"),
-        verbose(QStringList{"v", "verbose"}), crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"});
-    p.addOptions({serial, baud, parity, data, stop, tcp, model, sensors, id, lang, json, verbose, crc, delay, helpOpt});
+        verbose(QStringList{"v", "verbose"}), crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"}),
+        statsOpt("stats"), interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE");
+    p.addOptions({serial, baud, parity, data, stop, tcp, model, sensors, id, lang, json, verbose, crc, delay, helpOpt,
+                  statsOpt, interval, count, csv});
     if (!p.parse(arguments)) {
         error = p.errorText();
         return std::nullopt;
@@ -244,7 +254,35 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         }
         o.delaySend = *d;
     }
+    if ((p.isSet(interval) || p.isSet(count) || p.isSet(csv)) && o.command != TCliOptions::Watch) {
+        error = QStringLiteral("--interval, --count and --csv only go with watch");
+        return std::nullopt;
+    }
+    if (p.isSet(interval)) {
+        const auto v = Int(p.value(interval));
+        if (!v || *v < 10 || *v > 3600000) {
+            error = QStringLiteral("--interval is 10..3600000 ms");
+            return std::nullopt;
+        }
+        o.intervalMs = *v;
+    }
+    if (p.isSet(count)) {
+        const auto v = Int(p.value(count));
+        if (!v || *v < 1) {
+            error = QStringLiteral("--count is a positive whole number");
+            return std::nullopt;
+        }
+        o.count = *v;
+    }
+    if (p.isSet(csv)) {
+        o.csvPath = p.value(csv);
+        if (o.csvPath.isEmpty()) {
+            error = QStringLiteral("--csv needs a file name (or - for standard output)");
+            return std::nullopt;
+        }
+    }
     o.json = p.isSet(json);
     o.verbose = p.isSet(verbose);
+    o.stats = p.isSet(statsOpt);
     return o;
 }

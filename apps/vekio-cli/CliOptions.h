@@ -8,7 +8,20 @@
 // The command line of vekio-cli, checked: connection, device, output and the
 // command with its arguments.
 struct TCliOptions {
-    enum TCommand { Scan, Read, Set, Restart, RestoreDefaults, FactoryReset, SyncClock, SetAddress, Io, Do, Raw };
+    enum TCommand {
+        Scan,
+        Read,
+        Set,
+        Restart,
+        RestoreDefaults,
+        FactoryReset,
+        SyncClock,
+        SetAddress,
+        Io,
+        Do,
+        Raw,
+        Watch
+    };
 
     // Connection: a serial port with its line settings, or a TCP endpoint.
     QString serialPort;
@@ -28,6 +41,13 @@ struct TCliOptions {
 
     bool json = false;
     bool verbose = false;
+    bool stats = false; // print the link statistics at the end
+
+    // watch: poll every intervalMs, count polls (0: until Ctrl+C), CSV rows to csvPath
+    // ("-": to standard output instead of the poll lines).
+    int intervalMs = 1000;
+    int count = 0;
+    QString csvPath;
 
     TCommand command = Read;
     QStringList args; // the command's own arguments

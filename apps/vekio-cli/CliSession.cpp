@@ -2,6 +2,7 @@
 
 #include "CliReport.h"
 #include "device/DeviceCore.h"
+#include "device/IoCsvRecorder.h"
 #include "link/ProcessValues.h"
 #include "util/HexText.h"
 #include "util/TerminalText.h"
@@ -12,10 +13,19 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+// Set by Ctrl+C during watch; the waits look at it.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void OnInterrupt(int)
+{
+    gInterrupted = 1;
+}
+
 void Out(const QString& text)
 {
     const QByteArray b = text.toUtf8();
@@ -78,10 +88,31 @@ int TCliSession::Fail(int status, const QString& reason)
 
 void TCliSession::Print(const QJsonObject& json, const QString& table)
 {
+    FPrinted = true;
+    QJsonObject out = json;
+    QString text = table;
+    if (FOpt.stats) {
+        out["stats"] = FCore->Stats().Json();
+        text += QStringLiteral("\nLink statistics: %1\n").arg(FCore->Stats().Text());
+    }
     if (FOpt.json)
-        Out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented)));
+        Out(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented)));
     else
-        Out(table);
+        Out(text);
+}
+
+void TCliSession::PrintStats()
+{
+    // A command that failed before printing its result still tells what the link did.
+    if (!FOpt.stats || FPrinted)
+        return;
+    FOpt.stats = false;
+    FPrinted = true;
+    if (FOpt.json)
+        Out(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"stats", FCore->Stats().Json()}}).toJson(QJsonDocument::Indented)));
+    else
+        Out(QStringLiteral("Link statistics: %1\n").arg(FCore->Stats().Text()));
 }
 
 bool TCliSession::WaitFor(const std::function<bool()>& done, int ms)
@@ -159,6 +190,13 @@ bool TCliSession::Connect()
 
 int TCliSession::Run()
 {
+    const int status = RunCommandLine();
+    PrintStats();
+    return status;
+}
+
+int TCliSession::RunCommandLine()
+{
     if (!Connect())
         return Fail(ExitConnection,
                     FOpt.Serial() ? QStringLiteral("cannot open serial port %1").arg(FOpt.serialPort)
@@ -183,6 +221,7 @@ int TCliSession::Run()
     case TCliOptions::Do: return RunDo();
     case TCliOptions::Scan: return RunScan();
     case TCliOptions::Raw: return RunRaw();
+    case TCliOptions::Watch: return RunWatch();
     }
     return ExitUsage;
 }
@@ -326,4 +365,105 @@ int TCliSession::RunRaw()
         return Fail(ExitFailed, QStringLiteral("no reply"));
     Print(QJsonObject{{"reply", BytesToHex(reply).trimmed()}}, BytesToHex(reply).trimmed() + QLatin1Char('\n'));
     return ExitOk;
+}
+
+QString TCliSession::WatchLine(const QDateTime& at) const
+{
+    const TIoPanelState& io = FCore->Io();
+    auto bit = [](bool on, bool known) { return !known ? QLatin1Char('?') : on ? QLatin1Char('1') : QLatin1Char('0'); };
+    QString di, dout;
+    for (int n = 1; n <= TIoPanelState::DiCount(FOpt.model); ++n)
+        di += bit(io.Led(n), io.LedKnown(n));
+    for (int n = 1; n <= TIoPanelState::DoCount(FOpt.model); ++n)
+        dout += bit(io.SwitchState(n).on, io.SwitchState(n).known);
+    QStringList parts{TIoCsvRecorder::Timestamp(at)};
+    if (!di.isEmpty())
+        parts << QStringLiteral("DI ") + di;
+    if (!dout.isEmpty())
+        parts << QStringLiteral("DO ") + dout;
+    for (const TIoChannel& c : FCore->ActiveChannels()) {
+        const TIoPanelState::Gauge g = IoChannels::GaugeOf(io, c);
+        parts << QStringLiteral("%1 %2 %3").arg(c.Quantity(), g.raw >= 0 ? g.text : QStringLiteral("?"), c.Unit());
+    }
+    return parts.join(QStringLiteral("  ")) + QLatin1Char('\n');
+}
+
+int TCliSession::RunWatch()
+{
+    TIoCsvRecorder csv(FOpt.model, FCore->ActiveChannels());
+    const bool csvOut = FOpt.csvPath == QLatin1String("-");
+    if (!FOpt.csvPath.isEmpty() && !csvOut) {
+        switch (csv.Open(FOpt.csvPath)) {
+        case TIoCsvRecorder::Opened: break;
+        case TIoCsvRecorder::Exists:
+            return Fail(ExitUsage, QStringLiteral("%1 exists: not overwritten").arg(FOpt.csvPath));
+        case TIoCsvRecorder::Failed:
+            return Fail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(FOpt.csvPath, csv.Error()));
+        }
+    }
+    gInterrupted = 0;
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous);
+    struct sigaction previousTerm {};
+    sigaction(SIGTERM, &action, &previousTerm);
+    if (csvOut)
+        Out(csv.Header() + QLatin1Char('\n'));
+
+    int polls = 0;
+    int status = ExitOk;
+    QElapsedTimer since;
+    while (!gInterrupted && (FOpt.count == 0 || polls < FOpt.count)) {
+        since.start();
+        FCore->tmrRefreshTimer();
+        if (FCore->Queue().IsEmpty()) {
+            status = Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("nothing to poll") : FWarnings.last());
+            break;
+        }
+        FCore->Queue().SendNext();
+        WaitFor([this] { return FCore->Queue().IsEmpty() || gInterrupted; }, 60000);
+        if (FCore->Queue().LostTotal() > 0) {
+            status = Fail(ExitConnection, FLost);
+            break;
+        }
+        if (!FCore->Queue().IsEmpty())
+            break; // interrupted in the middle of a poll: no row of half a poll
+        ++polls;
+        const QDateTime now = QDateTime::currentDateTime();
+        if (FOpt.json)
+            Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"time", TIoCsvRecorder::Timestamp(now)},
+                                                            {"io", CliReport::IoJson(*FCore, FOpt.model)}})
+                                      .toJson(QJsonDocument::Compact)) +
+                QLatin1Char('\n'));
+        else if (csvOut)
+            Out(csv.Row(now, FOpt.id, FCore->Io()) + QLatin1Char('\n'));
+        else
+            Out(WatchLine(now));
+        if (csv.IsOpen() && !csv.Append(now, FOpt.id, FCore->Io())) {
+            status = Fail(ExitFailed, QStringLiteral("cannot write %1: %2").arg(FOpt.csvPath, csv.Error()));
+            break;
+        }
+        if (FOpt.count != 0 && polls >= FOpt.count)
+            break;
+        const int rest = int(qMax<qint64>(0, FOpt.intervalMs - since.elapsed()));
+        WaitFor([] { return gInterrupted != 0; }, rest);
+    }
+    csv.Close();
+    FCore->Queue().Clear();
+    sigaction(SIGINT, &previous, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+    // The summary goes to the standard error so that a CSV on the standard output
+    // stays clean, unless it was asked for with --stats.
+    const QString summary = QStringLiteral("%1 poll(s); link statistics: %2\n").arg(polls).arg(FCore->Stats().Text());
+    if (!FOpt.stats) {
+        Err(summary);
+    } else if (FOpt.json) {
+        Print(QJsonObject{{"polls", polls}}, QString());
+    } else {
+        Out(summary);
+        FPrinted = true;
+    }
+    return status;
 }

@@ -25,6 +25,7 @@ public:
 
 private:
     bool Connect();
+    int RunCommandLine();
     int RunRead();
     int RunSet();
     int RunCommand(const QString& button, const std::function<void()>& click, const char* what);
@@ -33,6 +34,10 @@ private:
     int RunDo();
     int RunScan();
     int RunRaw();
+    int RunWatch();
+    // One watch line: time, DI and DO bits, analog values with units.
+    QString WatchLine(const QDateTime& at) const;
+    void PrintStats();
 
     // Runs the event loop until `done` holds or `ms` have passed; true when done.
     bool WaitFor(const std::function<bool()>& done, int ms);
@@ -51,4 +56,5 @@ private:
     QStringList FWarnings;
     QString FLost; // the warning of a lost connection
     bool FColour = false;
+    bool FPrinted = false; // the command's result went out
 };

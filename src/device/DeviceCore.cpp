@@ -1,9 +1,9 @@
 #include "DeviceCore.h"
 
-#include "util/CoreTexts.h"
 #include "RequestBuilder.h"
 #include "ValueCodec.h"
 #include "link/ProcessValues.h"
+#include "util/CoreTexts.h"
 #include "util/DelayMs.h"
 #include "util/HexText.h"
 
@@ -47,7 +47,16 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
     FStatsClock.start();
     FComm.SetOnLost([this] { MyCommLost(); });
     FIo.SetObserver([this](TIoPanelState::TPart part) { FView.IoPanelChanged(part); });
-    FQueue.SetOnEmpty([this] { Q_EMIT QueueIdle(); });
+    FQueue.SetOnEmpty([this] {
+        if (FRefreshPending) {
+            FRefreshPending = false;
+            // The last read is taken off the queue before its data is decoded: tell
+            // once the event that took it is over.
+            if (FRefreshAnswered > 0)
+                QMetaObject::invokeMethod(this, &TDeviceCore::RefreshCompleted, Qt::QueuedConnection);
+        }
+        Q_EMIT QueueIdle();
+    });
     FRefreshTimer->SetHandler([this] { tmrRefreshTimer(); });
     FQueue.Start(10);
 }
@@ -107,7 +116,11 @@ void TDeviceCore::SendTcp(const TDataBind& request)
 void TDeviceCore::ReplySeen(TReplySeen kind)
 {
     switch (kind) {
-    case TReplySeen::Accepted: FStats.ReplyAccepted(FStatsClock.elapsed()); break;
+    case TReplySeen::Accepted:
+        FStats.ReplyAccepted(FStatsClock.elapsed());
+        if (FRefreshPending)
+            ++FRefreshAnswered;
+        break;
     case TReplySeen::Exception: FStats.ExceptionReply(FStatsClock.elapsed()); break;
     case TReplySeen::Unexpected: FStats.UnexpectedReply(); break;
     }
@@ -410,7 +423,8 @@ TEditResult TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int
         return TEditResult::NoBinding;
     std::optional<ValueCodec::TNumberRange> range;
     if (const TNumberRangeDef* r = GridCatalog::NumberRange(row->Name()))
-        range = ValueCodec::TNumberRange{r->lo, r->hi, r->address ? ValueCodec::AddressRangeText() : ValueCodec::BadInputText()};
+        range = ValueCodec::TNumberRange{r->lo, r->hi,
+                                         r->address ? ValueCodec::AddressRangeText() : ValueCodec::BadInputText()};
     const ValueCodec::TEncoded e = ValueCodec::EncodeRow(binding->DataType, binding->Len, row->Values(), editor, range);
     switch (e.kind) {
     case ValueCodec::TEncoded::Rejected: WarnLog(e.message); return TEditResult::Refused;
@@ -671,6 +685,8 @@ void TDeviceCore::tmrRefreshTimer()
         auto r = RequestBuilder::Read(*entry, g.GDevId);
         r->IsRefresh = true;
         FQueue.Enqueue(std::move(r));
+        FRefreshPending = true;
+        FRefreshAnswered = 0;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "GridModel.h"
+#include "IoChannels.h"
 #include "IoPanelState.h"
 #include "LinkStats.h"
 #include "MainView.h"
@@ -126,6 +127,8 @@ public:
     const TLinkStats& Stats() const { return FStats; }
     // Starts the count over for the same connection.
     void ResetStats();
+    // The analog channels an IO refresh reads on the current model.
+    QList<TIoChannel> ActiveChannels() const { return IoChannels::Active(FIo.Model(), FLayout, FMap); }
 
 Q_SIGNALS:
     // Every checked reply a channel hands over, before it is dispatched.
@@ -141,6 +144,9 @@ Q_SIGNALS:
     void ConnectionLost(const QString& text);
     // The link statistics changed.
     void StatsChanged();
+    // An IO refresh round is over and at least one of its reads was answered: the IO
+    // state holds this round's values (where a read went unanswered, the last ones).
+    void RefreshCompleted();
 
 private:
     // IQueueHost
@@ -191,6 +197,8 @@ private:
     TResponseDispatcher FDispatcher;
     bool FAutoRefresh = false;
     TLinkStats FStats;
+    bool FRefreshPending = false;
+    int FRefreshAnswered = 0;
     QElapsedTimer FStatsClock;
     // After a serial time-out the next request waits for FQuietMs of line silence
     // (from FTimedOutAt on), so that a late reply cannot be taken for its answer.
