@@ -2,7 +2,7 @@
 # any is missing (the scripts run as root on a fresh Debian 12 machine).
 VEKIO_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libmodbus-dev mbpoll lrzsz socat iproute2 procps

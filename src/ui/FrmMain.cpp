@@ -5,6 +5,7 @@
 #include "app/LocaleIds.h"
 #include "app/Settings.h"
 #include "device/DeviceCore.h"
+#include "device/IoCsvRecorder.h"
 #include "device/ModelSelection.h"
 #include "device/TickTimer.h"
 #include "link/CommCtrl.h"
@@ -16,6 +17,7 @@
 #include "ui/FrmMainLogPane.h"
 #include "ui/FrmMainParamPage.h"
 #include "ui/FrmMainToolbar.h"
+#include "ui/FrmMainTrendPage.h"
 #include "ui/FrmSelect.h"
 #include "ui/LargeButton.h"
 #include "ui/LogPaneWidget.h"
@@ -95,6 +97,7 @@ TFrmMain::TFrmMain(const TAppPaths& paths, THooks hooks, QWidget* parent)
     BuildLayout();
     FormCreate();
     ConnectSignals();
+    ConnectTrend();
 }
 
 TFrmMain::~TFrmMain()
@@ -137,6 +140,7 @@ void TFrmMain::BuildLayout()
     FParamPage = new TFrmMainParamPage(cxPageControl1);
     cxPageControl1->addTab(FIoPage, QStringLiteral("数据操控"));
     cxPageControl1->addTab(FParamPage, QStringLiteral("参数配置"));
+    BuildTrendAndStatus();
     left->addWidget(cxPageControl1, 1);
     body->addWidget(FLeftColumn);
     FLogPane = new TFrmMainLogPane(client);
@@ -291,6 +295,7 @@ void TFrmMain::FormShow()
 
     FLayout = FCore->ApplyModel(g.GSelectType, FileVersion());
     ApplyLayout(FLayout);
+    TrendModelChanged();
 
     cxPageControl1->tabBar()->hide();
     actionTab1Execute();
@@ -356,6 +361,10 @@ void TFrmMain::TranslationChanged()
     // language's texts, and the button shows the one it holds now.
     FActions.ActionUartSearch->setText(ResStr(TRes::resCptcxLabelSearch));
     FActions.ActionUartStop->setText(OwnResStr(TOwnRes::resCptActionUartStop));
+    cxPageControl1->setTabText(2, OwnResStr(TOwnRes::resCptTrend));
+    FDeviceBar->cxButtonTrend->setText(OwnResStr(TOwnRes::resCptTrend));
+    FTrendPage->Retranslate();
+    ShowStats();
     SetNetConnected(FNetConnected);
     if (QAction* held = FDeviceBar->dxBarButtonUartSearch->defaultAction())
         FDeviceBar->dxBarButtonUartSearch->setText(held->text());

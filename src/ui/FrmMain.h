@@ -20,6 +20,10 @@ class TFrmMainIoPage;
 class TFrmMainLogPane;
 class TFrmMainParamPage;
 class TFrmMainToolbar;
+class TFrmMainTrendPage;
+class TIoCsvRecorder;
+class QLabel;
+class QToolButton;
 class TFrmSelect;
 class ITickTimer;
 
@@ -41,6 +45,9 @@ public:
         std::function<std::optional<QString>()> AskModbusAddress; // nothing when cancelled
         std::function<qint32()> CountInstances;                   // running copies of the program
         std::function<qint32()> SystemLocale;                     // the system's language id
+        // A file to record to, export to ("csv" or "png"); nothing when cancelled.
+        std::function<std::optional<QString>(const QString& kind)> AskSaveFile;
+        std::function<bool(const QString& path)> AskOverwrite; // an existing file: replace it?
     };
 
     explicit TFrmMain(const TAppPaths& paths, THooks hooks = {}, QWidget* parent = nullptr);
@@ -59,6 +66,12 @@ public:
     void ActionHideLogExecute(); // "显示Log"
     void actionTab1Execute();
     void actionTab2Execute();
+    void cxButtonTrendClick();
+    // The "记录" toggle: asks for the file (never overwriting one unasked) and records
+    // one row per refresh until switched off.
+    void cxButtonRecordClick(bool on);
+    void ExportTrendCsv();
+    void ExportTrendPng();
     bool CheckConnection();
     void WarnLog(const QString& text);
     void AddLog(const QString& AsText);
@@ -97,6 +110,9 @@ public:
     TFrmMainIoPage* IoPage() const { return FIoPage; }
     TFrmMainParamPage* ParamPage() const { return FParamPage; }
     TFrmMainLogPane* LogPane() const { return FLogPane; }
+    TFrmMainTrendPage* TrendPage() const { return FTrendPage; }
+    const TIoCsvRecorder* Recorder() const { return FRecorder.get(); }
+    QLabel* StatsLabel() const { return FStatsLabel; }
     QTabWidget* PageControl() const { return cxPageControl1; }
 
     // The executable's file version "major.minor.release".
@@ -138,6 +154,12 @@ private:
     void ApplyLayout(const TLayout& layout);
     void SetClientWidth(int width);
     std::optional<int> NetDeviceId(const QString& ip) const;
+    void BuildTrendAndStatus();
+    void ConnectTrend();
+    void TrendModelChanged();
+    void OnRefreshCompleted();
+    void ShowStats();
+    void StopRecording();
 
     TAppPaths FPaths;
     THooks FHooks;
@@ -165,4 +187,8 @@ private:
     TFrmMainParamPage* FParamPage = nullptr;
     TFrmMainLogPane* FLogPane = nullptr;
     QWidget* FLeftColumn = nullptr;
+    TFrmMainTrendPage* FTrendPage = nullptr;
+    QLabel* FStatsLabel = nullptr;
+    QToolButton* FResetStats = nullptr;
+    std::unique_ptr<TIoCsvRecorder> FRecorder;
 };

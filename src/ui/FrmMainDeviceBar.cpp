@@ -154,6 +154,11 @@ TFrmMainDeviceBar::TFrmMainDeviceBar(const TFrmMainActions& actions, QWidget* pa
     cxBtnWebpage->hide();
     row->addWidget(cxBtnWebpage);
     row->addStretch(1);
+    cxButtonTrend = new QToolButton(this);
+    cxButtonTrend->setObjectName(QStringLiteral("cxButtonTrend"));
+    cxButtonTrend->setCheckable(true);
+    cxButtonTrend->setText(QStringLiteral("趋势"));
+    row->addWidget(cxButtonTrend);
     cxButtonlog = ActionButton(this, "cxButtonlog", actions.ActionShowLog);
     row->addWidget(cxButtonlog);
     cxButtonchangepage = ActionButton(this, "cxButtonchangepage", actions.actionTab2);

@@ -36,6 +36,7 @@ public:
     QLabel* cxLabelSearchCount;      // "搜索到的设备数："
     QLabel* cxLabel7;                // the count
     QPushButton* cxBtnWebpage;       // "内置网页"
+    QToolButton* cxButtonTrend;      // to the trend page and back
     QToolButton* cxButtonlog;        // ActionShowLog or ActionHideLog
     QToolButton* cxButtonchangepage; // actionTab2 or actionTab1
 
