@@ -43,6 +43,7 @@ public:
     bool Paused() const { return FPaused; }
     // Draws now what a pending redraw would.
     void Redraw();
+    bool RedrawPending() const { return FRedraw.isActive(); }
 
     const TTrendBuffer& Buffer() const { return FBuffer; }
     TTrendBuffer& Buffer() { return FBuffer; }
