@@ -14,6 +14,7 @@
 #include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainIoPage.h"
 #include "ui/FrmMainToolbar.h"
+#include "ui/FrmMainTrendPage.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -100,6 +101,34 @@ bool ShootScanList(qint32 locale, const QString& outDir, const QString& simPath)
 }
 } // namespace
 
+// The trend page of a LAMDA-NW after a minute of auto-refresh (1-minute window).
+bool ShootTrend(qint32 locale, const QString& outDir, const QString& simPath)
+{
+    const TModelSetup setup = SetupOf(13);
+    TSimRun sim(simPath);
+    if (!sim.Start(setup.SimArgs())) {
+        fprintf(stderr, "%s\n", qPrintable(sim.Error()));
+        return false;
+    }
+    QTemporaryDir files;
+    ResetProgramState(setup, locale);
+    TFrmMain window(TAppPaths(files.path(), files.path()), TestHooks());
+    window.show();
+    if (!OpenAndRead(window, sim.Link()))
+        return false;
+    window.IoPage()->dxToggleSwitch1->click();
+    TFrmMainTrendPage* trend = window.TrendPage();
+    trend->SetWindowMinutes(1);
+    window.cxButtonTrendClick();
+    WaitUntil([&] { return trend->Buffer().PointCount(0) >= 60; }, 90000);
+    window.IoPage()->dxToggleSwitch1->click();
+    WaitUntil([&] { return window.Core().Queue().IsEmpty(); }, 3000);
+    trend->Redraw();
+    QApplication::processEvents();
+    const QString lang = locale == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    return window.grab().save(QStringLiteral("%1/main-13-trend-%2.png").arg(outDir, lang), "PNG", 0);
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -130,5 +159,6 @@ int main(int argc, char** argv)
     }
     for (qint32 locale : {2052, 0})
         failed += ShootScanList(locale, outDir, simPath) ? 0 : 1;
+    failed += ShootTrend(2052, outDir, simPath) ? 0 : 1;
     return failed ? 1 : 0;
 }
