@@ -75,6 +75,33 @@ QList<QPointF> TTrendBuffer::Points(int index, qint64 fromMs, qint64 toMs) const
     return out;
 }
 
+QList<QPointF> TTrendBuffer::PlotPoints(int index, qint64 fromMs, qint64 toMs, int buckets) const
+{
+    const QList<QPointF> all = Points(index, fromMs, toMs);
+    if (buckets < 1 || all.size() <= 2 * buckets || toMs <= fromMs)
+        return all;
+    QList<QPointF> out;
+    out.reserve(2 * buckets);
+    const double span = double(toMs - fromMs);
+    int i = 0;
+    while (i < all.size()) {
+        const int bucket = qMin(buckets - 1, int((all[i].x() - double(fromMs)) * buckets / span));
+        int lo = i, hi = i, j = i;
+        for (; j < all.size() && qMin(buckets - 1, int((all[j].x() - double(fromMs)) * buckets / span)) == bucket;
+             ++j) {
+            if (all[j].y() < all[lo].y())
+                lo = j;
+            if (all[j].y() > all[hi].y())
+                hi = j;
+        }
+        out.append(all[qMin(lo, hi)]);
+        if (lo != hi)
+            out.append(all[qMax(lo, hi)]);
+        i = j;
+    }
+    return out;
+}
+
 QString TTrendBuffer::Csv(qint64 fromMs, qint64 toMs) const
 {
     QStringList header{QStringLiteral("time")};

@@ -28,6 +28,10 @@ public:
     int PointCount(int index) const;
     // The points of channel `index` within [fromMs, toMs], oldest first.
     QList<QPointF> Points(int index, qint64 fromMs, qint64 toMs) const;
+    // The same points thinned for a plot `buckets` wide: when there are more than two
+    // per bucket, each bucket of time keeps its lowest and highest point in time
+    // order, so peaks stay visible.
+    QList<QPointF> PlotPoints(int index, qint64 fromMs, qint64 toMs, int buckets) const;
     // Time of the newest point of any channel; -1 when there is none.
     qint64 LatestMs() const { return FLatestMs; }
 

@@ -155,7 +155,9 @@ void TFrmMainTrendPage::Redraw()
     const qint64 from = VisibleFromMs();
     QMap<QString, QPair<double, double>> ranges;
     for (int i = 0; i < FSeries.size(); ++i) {
-        const QList<QPointF> points = FBuffer.Points(i, from, FShownToMs);
+        // More points than the plot has pixels only cost drawing time.
+        const QList<QPointF> points =
+            FBuffer.PlotPoints(i, from, FShownToMs, qMax(100, int(FChart->plotArea().width())));
         FSeries[i]->replace(points);
         const QString unit = FBuffer.Channels()[i].Unit();
         for (const QPointF& p : points) {

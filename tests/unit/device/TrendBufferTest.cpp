@@ -87,4 +87,21 @@ TEST(TrendBufferTest, RefreshValuesCsvAndBadIndexes)
     EXPECT_EQ(b.LatestMs(), -1);
 }
 
+// Thinned for a plot, each bucket keeps its extremes in time order; few points stay.
+TEST(TrendBufferTest, PlotPointsKeepThePeaksOfEachBucket)
+{
+    TTrendBuffer b;
+    b.SetChannels(TwoChannels());
+    for (int i = 0; i < 1000; ++i)
+        b.AddPoint(0, i, i == 437 ? 100.0 : i == 438 ? -100.0 : double(i % 10));
+    const QList<QPointF> plot = b.PlotPoints(0, 0, 999, 50);
+    EXPECT_LE(plot.size(), 100);
+    EXPECT_GE(plot.size(), 50);
+    EXPECT_TRUE(plot.contains(QPointF(437, 100.0)));
+    EXPECT_TRUE(plot.contains(QPointF(438, -100.0)));
+    for (int i = 1; i < plot.size(); ++i)
+        ASSERT_LT(plot[i - 1].x(), plot[i].x()) << i;
+    EXPECT_EQ(b.PlotPoints(0, 0, 99, 50), b.Points(0, 0, 99)); // 100 points in 50 buckets: all kept
+}
+
 } // namespace
