@@ -102,6 +102,9 @@ void TDeviceCore::OnReply(QObject* sender, const TrModbusRtuRcv& reply)
 void TDeviceCore::SendSerial(const TDataBind& request)
 {
     FComm.SendUartParam(request);
+    // Scan probes wait for no reply: they are no requests of the link's health.
+    if (G().GSerialMode != smNormal)
+        return;
     FStats.RequestSent(FStatsClock.elapsed());
     Q_EMIT StatsChanged();
 }

@@ -31,6 +31,9 @@ TEST(ScanTest, ListsExactlyTheAddressesThatAnswer)
     }
     EXPECT_EQ(h.View.deviceCounts.last(), QStringLiteral("3"));
     EXPECT_TRUE(h.Core->Queue().IsEmpty());
+    // Scan probes wait for no reply: they are not counted as the link's requests.
+    EXPECT_EQ(h.Core->Stats().Sent(), 0);
+    EXPECT_EQ(h.Core->Stats().Unexpected(), 0);
 }
 
 // At 115200 baud a scan steps every 100 ms. Clicks on an output, the auto-refresh
