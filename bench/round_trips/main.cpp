@@ -4,7 +4,8 @@
 // emulated 115200 and 9600 baud. Every request reads one holding register.
 //
 //   bench_round_trips [--count N]
-#include "SimProcess.h"
+#include "SimLauncher.h"
+#include "WaitUntil.h"
 #include "device/DeviceCore.h"
 #include "device/MainView.h"
 #include "device/RequestBuilder.h"
@@ -13,10 +14,7 @@
 #include <modbus.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -36,23 +34,18 @@ double OurLink(const QString& link, int baud, int count)
     const TDataBind* entry = core.Map().Entry(180);
     for (int i = 0; i < count; ++i)
         core.Queue().Enqueue(RequestBuilder::Read(*entry, 1));
-    bool idle = false;
-    QObject::connect(&core, &TDeviceCore::QueueIdle, [&idle] { idle = true; });
+    // The time is taken when the queue runs empty, not when the wait below notices.
     QElapsedTimer clock;
+    bool idle = false;
+    double seconds = 0;
+    QObject::connect(&core, &TDeviceCore::QueueIdle, [&] {
+        if (!idle)
+            seconds = clock.nsecsElapsed() / 1e9;
+        idle = true;
+    });
     clock.start();
     core.Queue().SendNext();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    const QDeadlineTimer deadline(120000);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (idle || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    if (!idle)
-        loop.exec();
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    WaitUntil([&idle] { return idle; }, 120000);
     if (!idle || core.Queue().TimedOutTotal() > 0)
         return -1;
     return count / seconds;
@@ -100,7 +93,7 @@ int main(int argc, char** argv)
     printf("%-16s %12s %12s %8s\n", "line", "VekIO link", "libmodbus", "ratio");
     for (int baud : {0, 115200, 9600}) {
         const int n = baud == 9600 ? qMax(10, count / 5) : count;
-        TSimProcess sim;
+        TSimLauncher sim;
         QStringList args{"--model", "KAPPA-NW"};
         if (baud)
             args << "--baud" << QString::number(baud);

@@ -1,4 +1,4 @@
-#include "SimProcess.h"
+#include "SimLauncher.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ CliRun Cli(const QStringList& args, int ms = 60000)
     return r;
 }
 
-QStringList Tcp(const TSimProcess& sim, const QStringList& more)
+QStringList Tcp(const TSimLauncher& sim, const QStringList& more)
 {
     return QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.Port())} + more;
 }
@@ -62,7 +62,7 @@ TEST(CliTest, UsageErrorsGiveStatusTwoAndOneLine)
 TEST(CliTest, NoModuleToConnectToGivesStatusThree)
 {
     const CliRun r =
-        Cli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(TSimProcess::FreePort()), "--model", "11", "read"});
+        Cli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(TSimLauncher::UnusedPort()), "--model", "11", "read"});
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(r.err.contains(QStringLiteral("cannot connect"))) << r.err.toStdString();
     EXPECT_EQ(Cli({"--serial", "/nonexistent/tty", "--model", "11", "read"}).status, 3);
@@ -70,8 +70,9 @@ TEST(CliTest, NoModuleToConnectToGivesStatusThree)
 
 TEST(CliTest, ReadJsonCarriesRowsLabelsIoAndRegisters)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"}, false))
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"},
+                          TSimLauncher::TTransports::TcpOnly))
         << sim.Error().toStdString();
     const CliRun r = Cli(Tcp(sim, {"--model", "17", "--sensors", "current,voltage,voltage,current", "--json", "read"}));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -120,8 +121,8 @@ TEST(CliTest, ReadJsonCarriesRowsLabelsIoAndRegisters)
 
 TEST(CliTest, SetOutputRawAndCommands)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, false)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
     EXPECT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "devname", "Pump-7"})).status, 0);
     EXPECT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "cxMultiEditorRow485Param", "38400", "ODD", "8", "1"})).status, 0);
     const CliRun rejected = Cli(Tcp(sim, {"--model", "11", "set", "wan-ip", "10.0.0.300"}));
@@ -155,8 +156,9 @@ TEST(CliTest, SetOutputRawAndCommands)
 
 TEST(CliTest, UnansweredRequestsGiveStatusFour)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW", "--drop", "1"}, false)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW", "--drop", "1"}, TSimLauncher::TTransports::TcpOnly))
+        << sim.Error().toStdString();
     const CliRun raw = Cli(Tcp(sim, {"--model", "11", "raw", "010300b40001", "--crc"}));
     EXPECT_EQ(raw.status, 4);
     EXPECT_TRUE(raw.err.contains(QStringLiteral("no reply")));

@@ -22,7 +22,7 @@ namespace {
 bool Shoot(const TModelSetup& setup, qint32 locale, const QString& outDir, const QString& simPath)
 {
     const QString lang = locale == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
-    TSimRun sim(simPath);
+    TSimLauncher sim(simPath);
     if (!sim.Start(setup.SimArgs())) {
         fprintf(stderr, "%s\n", qPrintable(sim.Error()));
         return false;
