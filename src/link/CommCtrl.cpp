@@ -220,6 +220,7 @@ bool TCommCtrl::WriteCommData(const QByteArray& data)
     if (!FPort.isOpen() || data.isEmpty())
         return false;
     qsizetype done = 0;
+    bool lineFull = false;
 #ifdef Q_OS_UNIX
     // Straight to the line when nothing waits in the port's buffer: QSerialPort's
     // own write arms its write notifier and disarms it on the next pass, two extra
@@ -231,16 +232,19 @@ bool TCommCtrl::WriteCommData(const QByteArray& data)
         do
             n = ::write(int(FPort.handle()), data.constData(), size_t(data.size()));
         while (n < 0 && errno == EINTR);
+        lineFull = n >= 0 || errno == EAGAIN;
         done = qMax<qsizetype>(0, n);
     }
 #endif
     if (done == data.size())
         return true;
-    // QSerialPort copies the bytes into its write buffer; flushing hands them to the
-    // port now rather than on the next pass of the event loop.
+    // QSerialPort copies the bytes into its write buffer and writes them when the
+    // line has room; flushing hands them over now rather than on the next pass of
+    // the event loop, unless the line is known to be full (it would fail then).
     const qsizetype rest = data.size() - done;
     const bool ok = FPort.write(data.constData() + done, rest) == rest;
-    FPort.flush();
+    if (!lineFull)
+        FPort.flush();
     return ok;
 }
 
