@@ -1,7 +1,9 @@
 // Modbus request round trips per second of VekIO's link (serial channel, request
 // queue, dispatcher; GDelaySend 0) against libmodbus's RTU client, one after the
 // other on the same vekio-sim line: a pty without line timing and a pty with
-// emulated 115200 and 9600 baud. Every request reads one holding register.
+// emulated 115200 and 9600 baud. Every request reads one holding register. Beside
+// the rates it prints each side's processor time per request, which shows the
+// link's own cost even when a busy machine blurs the rates.
 //
 //   bench_round_trips [--count N]
 #include "SimLauncher.h"
