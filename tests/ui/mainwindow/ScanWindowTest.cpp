@@ -25,7 +25,7 @@ namespace {
 
 TEST(ScanWindow, ClicksDuringAScanAreRefusedAndTheScanGoesOn)
 {
-    TSimRun sim{ProgramPath("vekio-sim")};
+    TSimLauncher sim{ProgramPath("vekio-sim")};
     ASSERT_TRUE(sim.Start(SetupOf(11).SimArgs() + QStringList{"--id", "2"})) << qPrintable(sim.Error());
     TWindowFixture f;
     TFrmMain& w = f.Make(SetupOf(11), 0);

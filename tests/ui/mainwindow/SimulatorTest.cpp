@@ -49,7 +49,7 @@ protected:
     }
     QString Label(const char* name) const { return window->findChild<QLabel*>(name)->text(); }
 
-    TSimRun sim{ProgramPath("vekio-sim")};
+    TSimLauncher sim;
     TWindowFixture f;
     TFrmMain* window = nullptr;
     QStringList urls;
