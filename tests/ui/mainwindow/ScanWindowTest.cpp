@@ -26,7 +26,7 @@ namespace {
 TEST(ScanWindow, ClicksDuringAScanAreRefusedAndTheScanGoesOn)
 {
     TSimLauncher sim{ProgramPath("vekio-sim")};
-    ASSERT_TRUE(sim.Start(SetupOf(11).SimArgs() + QStringList{"--id", "2"})) << qPrintable(sim.Error());
+    ASSERT_TRUE(sim.Start(SetupOf(11).SimArgs() + QStringList{"--id", "1", "--id", "2"})) << qPrintable(sim.Error());
     TWindowFixture f;
     TFrmMain& w = f.Make(SetupOf(11), 0);
     w.Toolbar()->dxBarComboCommName->setCurrentText(sim.Link());

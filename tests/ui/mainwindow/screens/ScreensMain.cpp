@@ -68,7 +68,7 @@ bool ShootScanList(qint32 locale, const QString& outDir, const QString& simPath)
 {
     const TModelSetup setup = SetupOf(11);
     TSimLauncher sim(simPath);
-    if (!sim.Start(setup.SimArgs() + QStringList{"--id", "2", "--id", "5"})) {
+    if (!sim.Start(setup.SimArgs() + QStringList{"--id", "1", "--id", "2", "--id", "5"})) {
         fprintf(stderr, "%s\n", qPrintable(sim.Error()));
         return false;
     }
