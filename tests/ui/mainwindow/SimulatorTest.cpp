@@ -277,7 +277,7 @@ TEST_F(WindowOnSimulator, ALostConnectionIsShownInTheDeviceBar)
 
     // The language switch keeps the state and shows it in the new language.
     window->SelectLanguage(window->Languages().FindLanguageIndex(1033));
-    EXPECT_EQ(state->text(), QStringLiteral("Not connected"));
+    EXPECT_EQ(state->text(), QStringLiteral("Offline"));
 }
 
 } // namespace
