@@ -4,33 +4,20 @@
 // of GDelaySend after each read, and their ratio (target: at most 1.10).
 //
 //   bench_full_read [--rounds N] [--models 11,13,...]
-#include "SimProcess.h"
+#include "ModelSetup.h"
+#include "SimLauncher.h"
+#include "WaitUntil.h"
 #include "device/DeviceCore.h"
 #include "device/MainView.h"
 #include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-QString Sensors(int model)
-{
-    switch (model) {
-    case 13: return QStringLiteral("voltage");
-    case 14: return QStringLiteral("current");
-    case 17:
-    case 18: return QStringLiteral("current,voltage,voltage,current");
-    case 19: return QStringLiteral("voltage");
-    default: return QString();
-    }
-}
 
 // Requests a full read puts on the queue and the bytes they move (request + reply).
 struct TReadShape {
@@ -60,22 +47,6 @@ TReadShape ShapeOf(TDeviceCore& core)
     return s;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 struct TResult {
     bool ok = false;
     TReadShape shape;
@@ -89,24 +60,18 @@ struct TResult {
 TResult Measure(int model, int baud, int rounds)
 {
     TResult r;
-    TSimProcess sim;
-    QStringList args{"--model", QString::number(model)};
-    if (!Sensors(model).isEmpty())
-        args << "--sensors" << Sensors(model);
+    TSimLauncher sim;
+    const TModelSetup setup = SetupOf(model);
+    QStringList args = setup.SimArgs();
     if (baud > 0)
         args << "--baud" << QString::number(baud);
-    if (!sim.Start(args, baud != 0)) {
+    if (!sim.Start(args, baud != 0 ? TSimLauncher::TTransports::PtyAndTcp : TSimLauncher::TTransports::TcpOnly)) {
         fprintf(stderr, "%s\n", qPrintable(sim.Error()));
         return r;
     }
     G().Reset();
     G().GDelaySend = 10;
-    QList<ModelCatalog::TSensor> choices;
-    for (const QString& s : Sensors(model).split(',', Qt::SkipEmptyParts))
-        choices << (s == "current" ? ModelCatalog::TSensor::Current : ModelCatalog::TSensor::Voltage);
-    ModelCatalog::TChannelFlags flags;
-    ModelCatalog::SensorFlags(model, choices, flags);
-    ModelCatalog::ApplyChannelFlags(flags);
+    setup.ApplyFlags();
     TNullMainView view;
     TDeviceCore core(view, nullptr);
     core.ApplyModel(model);
@@ -121,7 +86,7 @@ TResult Measure(int model, int baud, int rounds)
         G().GDevId = 1;
         core.SetNetLookupText(G().GDevIp);
         core.ClientSocket1().Connect(G().GDevIp, sim.Port());
-        if (!WaitFor([&] { return core.ClientSocket1().IsConnected(); }, 5000))
+        if (!WaitUntil([&] { return core.ClientSocket1().IsConnected(); }, 5000))
             return r;
     }
     r.shape = ShapeOf(core);
@@ -139,10 +104,10 @@ TResult Measure(int model, int baud, int rounds)
         });
         clock.start();
         core.dxBarLargeButtonQueryClick();
-        WaitFor([&] { return idle; }, 600000);
+        WaitUntil([&] { return idle; }, 600000);
         QObject::disconnect(c);
         // Let the last reply's pause run out before the next round.
-        WaitFor([] { return false; }, G().GDelaySend + 5);
+        WaitUntil([] { return false; }, G().GDelaySend + 5);
         times << at;
     }
     std::sort(times.begin(), times.end());

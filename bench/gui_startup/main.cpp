@@ -5,6 +5,8 @@
 // nothing. Runs the measurement in RUNS fresh processes and prints each and the median.
 //
 //   bench_gui_startup [RUNS]   (default 5; offscreen unless QT_QPA_PLATFORM says otherwise)
+#include "SimLauncher.h"
+#include "WaitUntil.h"
 #include "app/AppStartup.h"
 #include "device/DeviceCore.h"
 #include "link/ProcessValues.h"
@@ -14,15 +16,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -38,27 +37,6 @@ qint64 ResidentKiB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
-}
-
-bool Wait(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    bool ok = done();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        ok = done();
-        if (ok || clock.elapsed() >= ms) {
-            poll.stop();
-            loop.quit();
-        }
-    });
-    if (!ok) {
-        poll.start(2);
-        loop.exec();
-    }
-    return ok;
 }
 
 // One measurement in this process; prints "startup_ms read_ms rss_kib".
@@ -80,36 +58,27 @@ int Once(int argc, char** argv, const QElapsedTimer& sinceStart)
     hooks.CountInstances = [] { return 1; };
     TFrmMain window(paths, hooks);
     window.show();
-    Wait([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000);
+    WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000);
     QApplication::processEvents(); // the first paint
     const qint64 startupMs = sinceStart.elapsed();
 
-    QProcess sim;
-    const QString link = dir.path() + QStringLiteral("/tty");
-    sim.setProcessChannelMode(QProcess::MergedChannels);
-    sim.start(QStringLiteral(VEKIO_SIM_PATH), {"--model", "13", "--sensors", "voltage", "--id", "1", "--link", link});
-    QByteArray banner;
-    const QDeadlineTimer ready(15000);
-    while (!banner.contains("ready\n") && !ready.hasExpired() && sim.state() != QProcess::NotRunning) {
-        sim.waitForReadyRead(100);
-        banner += sim.readAll();
-    }
-    if (!banner.contains("ready\n")) {
-        fprintf(stderr, "vekio-sim did not come up: %s\n", banner.constData());
+    TSimLauncher sim(QStringLiteral(VEKIO_SIM_PATH));
+    if (!sim.Start({"--model", "13", "--sensors", "voltage", "--id", "1"})) {
+        fprintf(stderr, "%s\n", qPrintable(sim.Error()));
         return 2;
     }
+    const QString link = sim.Link();
     window.Toolbar()->dxBarComboCommName->setCurrentText(link);
     window.Toolbar()->dxBarComboBaud->setCurrentText(QStringLiteral("115200"));
     window.ActionUartOpenExecute();
     QElapsedTimer read;
     read.start();
     window.dxBarLargeButtonQueryClick();
-    const bool done = Wait([&] { return window.Core().Queue().IsEmpty(); }, 60000);
+    const bool done = WaitUntil([&] { return window.Core().Queue().IsEmpty(); }, 60000);
     const qint64 readMs = read.elapsed();
     const qint64 rss = ResidentKiB();
     window.ActionUartCloseExecute();
-    sim.terminate();
-    sim.waitForFinished(5000);
+    sim.Stop();
     printf("%lld %lld %lld %d\n", startupMs, readMs, rss, done && window.Core().Queue().TimedOutTotal() == 0);
     return 0;
 }

@@ -1,10 +1,12 @@
 // Modbus request round trips per second of VekIO's link (serial channel, request
 // queue, dispatcher; GDelaySend 0) against libmodbus's RTU client, one after the
 // other on the same vekio-sim line: a pty without line timing and a pty with
-// emulated 115200 and 9600 baud. Every request reads one holding register.
+// emulated 115200 and 9600 baud. Every request reads one holding register. Beside
+// the rates it prints each side's processor time per request, which shows the
+// link's own cost even when a busy machine blurs the rates.
 //
 //   bench_round_trips [--count N]
-#include "SimProcess.h"
+#include "SimLauncher.h"
 #include "device/DeviceCore.h"
 #include "device/MainView.h"
 #include "device/RequestBuilder.h"
@@ -13,17 +15,30 @@
 #include <modbus.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
-// Round trips per second of our link; -1 when it could not run or lost replies.
-double OurLink(const QString& link, int baud, int count)
+// Processor time of this thread in microseconds: what each side spends per request
+// on its own, a figure a busy machine disturbs far less than the rate.
+double ThreadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+struct TRun {
+    double perSecond = -1; // -1: could not run or lost replies
+    double cpuUs = 0;      // processor time per request
+};
+
+TRun OurLink(const QString& link, int baud, int count)
 {
     G().Reset();
     G().GDelaySend = 0;
@@ -32,55 +47,62 @@ double OurLink(const QString& link, int baud, int count)
     core.ApplyModel(11);
     core.cxTextEditUartPropertiesChange(QStringLiteral("1"));
     if (!core.ActionUartOpenExecute(link, QString::number(baud), "None", "_8", "_1"))
-        return -1;
+        return {};
     const TDataBind* entry = core.Map().Entry(180);
     for (int i = 0; i < count; ++i)
         core.Queue().Enqueue(RequestBuilder::Read(*entry, 1));
-    bool idle = false;
-    QObject::connect(&core, &TDeviceCore::QueueIdle, [&idle] { idle = true; });
+    // The time is taken when the queue runs empty.
     QElapsedTimer clock;
-    clock.start();
-    core.Queue().SendNext();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    const QDeadlineTimer deadline(120000);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (idle || deadline.hasExpired())
-            loop.quit();
+    bool idle = false;
+    double seconds = 0, cpuUs = 0;
+    QObject::connect(&core, &TDeviceCore::QueueIdle, [&] {
+        if (!idle) {
+            seconds = clock.nsecsElapsed() / 1e9;
+            cpuUs += ThreadCpuUs();
+        }
+        idle = true;
     });
-    poll.start();
+    // No polling while it runs: the loop wakes for the link's own events only.
+    QEventLoop loop;
+    QObject::connect(&core, &TDeviceCore::QueueIdle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    clock.start();
+    cpuUs = -ThreadCpuUs();
+    core.Queue().SendNext();
     if (!idle)
         loop.exec();
-    const double seconds = clock.nsecsElapsed() / 1e9;
     if (!idle || core.Queue().TimedOutTotal() > 0)
-        return -1;
-    return count / seconds;
+        return {};
+    return {count / seconds, cpuUs / count};
 }
 
-double Libmodbus(const QString& link, int baud, int count)
+TRun Libmodbus(const QString& link, int baud, int count)
 {
     const QByteArray path = link.toLocal8Bit();
     modbus_t* ctx = modbus_new_rtu(path.constData(), baud, 'N', 8, 1);
     if (!ctx)
-        return -1;
+        return {};
     modbus_set_slave(ctx, 1);
     modbus_set_response_timeout(ctx, 2, 0);
     if (modbus_connect(ctx) != 0) {
         modbus_free(ctx);
-        return -1;
+        return {};
     }
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = ThreadCpuUs();
     int ok = 0;
     for (int i = 0; i < count; ++i) {
         uint16_t v = 0;
         ok += modbus_read_registers(ctx, 180, 1, &v) == 1;
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double cpuUs = ThreadCpuUs() - cpuStart;
     modbus_close(ctx);
     modbus_free(ctx);
-    return ok == count ? count / seconds : -1;
+    if (ok != count)
+        return {};
+    return {count / seconds, cpuUs / count};
 }
 
 } // namespace
@@ -96,11 +118,14 @@ int main(int argc, char** argv)
         if (a[i] == "--count")
             count = qMax(10, a[i + 1].toInt());
 
-    printf("Round trips per second, %d reads of one register each (GDelaySend 0), median of 5\n", count);
-    printf("%-16s %12s %12s %8s\n", "line", "VekIO link", "libmodbus", "ratio");
+    printf("Round trips per second, %d reads of one register each (GDelaySend 0), median of 5;\n"
+           "processor time per request of each side (this process's thread, median of 5)\n",
+           count);
+    printf("%-16s %12s %12s %8s %13s %13s\n", "line", "VekIO link", "libmodbus", "ratio", "VekIO cpu us",
+           "libmodbus cpu");
     for (int baud : {0, 115200, 9600}) {
         const int n = baud == 9600 ? qMax(10, count / 5) : count;
-        TSimProcess sim;
+        TSimLauncher sim;
         QStringList args{"--model", "KAPPA-NW"};
         if (baud)
             args << "--baud" << QString::number(baud);
@@ -111,16 +136,21 @@ int main(int argc, char** argv)
         const int lineBaud = baud ? baud : 115200;
         // Alternate five times each, so that neither side always meets a warm or cold
         // line or a busy machine; the medians are compared.
-        QList<double> ours, theirs;
+        QList<double> ours, theirs, ourCpu, theirCpu;
         for (int round = 0; round < 5; ++round) {
-            ours << OurLink(sim.Link(), lineBaud, n);
-            theirs << Libmodbus(sim.Link(), lineBaud, n);
+            const TRun o = OurLink(sim.Link(), lineBaud, n);
+            const TRun t = Libmodbus(sim.Link(), lineBaud, n);
+            ours << o.perSecond;
+            theirs << t.perSecond;
+            ourCpu << o.cpuUs;
+            theirCpu << t.cpuUs;
         }
-        std::sort(ours.begin(), ours.end());
-        std::sort(theirs.begin(), theirs.end());
+        for (QList<double>* l : {&ours, &theirs, &ourCpu, &theirCpu})
+            std::sort(l->begin(), l->end());
         const double a = ours[2], b = theirs[2];
         const QString line = baud ? QStringLiteral("pty %1").arg(baud) : QStringLiteral("pty (no line)");
-        printf("%-16s %12.1f %12.1f %8.3f\n", qPrintable(line), a, b, b > 0 ? a / b : 0.0);
+        printf("%-16s %12.1f %12.1f %8.3f %13.1f %13.1f\n", qPrintable(line), a, b, b > 0 ? a / b : 0.0, ourCpu[2],
+               theirCpu[2]);
         fflush(stdout);
     }
     return 0;

@@ -22,7 +22,7 @@ QString Hex2(quint8 b)
 }
 QString HexDigit(int v)
 {
-    return QString::number(v & 0xF, 16).toUpper();
+    return QString(QLatin1Char("0123456789ABCDEF"[v & 0xF]));
 }
 
 // A whole number within [lo, hi] from an editor's text.
@@ -122,19 +122,18 @@ std::optional<TLabelText> DecodeLabel(TDtaType type, const QByteArray& data, int
     case TRversion:
         if (data.size() < 2)
             return std::nullopt;
+        // Joined, not formatted: a refresh reads the version every round.
         return TLabelText{QStringLiteral("cxLabel1"),
-                          QStringLiteral("%1:V%2.%3.%4")
-                              .arg(zh ? QStringLiteral("MCU软件版本") : QStringLiteral("MCU Software Version"))
-                              .arg(B(data, 0))
-                              .arg(HexDigit(B(data, 1) >> 4), HexDigit(B(data, 1)))};
+                          (zh ? QStringLiteral("MCU软件版本") : QStringLiteral("MCU Software Version")) +
+                              QStringLiteral(":V") + QString::number(B(data, 0)) + QLatin1Char('.') +
+                              HexDigit(B(data, 1) >> 4) + QLatin1Char('.') + HexDigit(B(data, 1))};
     case TYversion:
         if (data.size() < 2)
             return std::nullopt;
         return TLabelText{QStringLiteral("cxLabel6"),
-                          QStringLiteral("%1:V%2.%3")
-                              .arg(zh ? QStringLiteral("MCU硬件版本") : QStringLiteral("MCU Hardware Version"))
-                              .arg(B(data, 0))
-                              .arg(HexDigit(B(data, 1) >> 4))};
+                          (zh ? QStringLiteral("MCU硬件版本") : QStringLiteral("MCU Hardware Version")) +
+                              QStringLiteral(":V") + QString::number(B(data, 0)) + QLatin1Char('.') +
+                              HexDigit(B(data, 1) >> 4)};
     case TLabel3: {
         const QString prefix = zh ? QStringLiteral("设备名称:") : QStringLiteral("Dev Name:");
         return TLabelText{QStringLiteral("cxLabel3"), prefix + Utf8Text(data).value_or(QString())};

@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <array>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr std::array kParityNames{"None", "Odd", "Even", "Mark", "Space"};
@@ -218,10 +223,32 @@ bool TCommCtrl::WriteCommData(const QByteArray& data)
 {
     if (!FPort.isOpen() || data.isEmpty())
         return false;
-    // QSerialPort copies the bytes into its write buffer; flushing hands them to the
-    // port now rather than on the next pass of the event loop.
-    const bool ok = FPort.write(data) == data.size();
-    FPort.flush();
+    qsizetype done = 0;
+    bool lineFull = false;
+#ifdef Q_OS_UNIX
+    // Straight to the line when nothing waits in the port's buffer: QSerialPort's
+    // own write arms its write notifier and disarms it on the next pass, two extra
+    // trips through the event loop for every request. What the line does not take
+    // at once goes through the port's buffer, after what was written here; so does
+    // a failed write, which the port then reports as it always did.
+    if (FPort.bytesToWrite() == 0) {
+        ssize_t n;
+        do
+            n = ::write(int(FPort.handle()), data.constData(), size_t(data.size()));
+        while (n < 0 && errno == EINTR);
+        lineFull = n >= 0 || errno == EAGAIN;
+        done = qMax<qsizetype>(0, n);
+    }
+#endif
+    if (done == data.size())
+        return true;
+    // QSerialPort copies the bytes into its write buffer and writes them when the
+    // line has room; flushing hands them over now rather than on the next pass of
+    // the event loop, unless the line is known to be full (it would fail then).
+    const qsizetype rest = data.size() - done;
+    const bool ok = FPort.write(data.constData() + done, rest) == rest;
+    if (!lineFull)
+        FPort.flush();
     return ok;
 }
 
@@ -404,7 +431,8 @@ void TCommCtrl::HandleModbusPiece(const QByteArray& bytes, bool isFrame)
 {
     if (!isFrame && bytes.size() < 5)
         return;
-    Log(BytesToHex(bytes), ltRxOk, haUnknow);
+    if (FLogCtrl)
+        Log(BytesToHex(bytes), ltRxOk, haUnknow);
     // Unframed bytes still get the acceptance test: a reply with a function code the
     // length rules do not know is accepted by its CRC alone.
     const std::optional<TrModbusRtuRcv> rcv = AcceptResponse(bytes);

@@ -1,4 +1,4 @@
-#include "SimProcess.h"
+#include "SimLauncher.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ private:
     QTcpServer FServer;
 };
 
-QStringList Tcp(const TSimProcess& sim, const QStringList& more)
+QStringList Tcp(const TSimLauncher& sim, const QStringList& more)
 {
     return QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.Port())} + more;
 }
@@ -91,7 +91,7 @@ TEST(CliTest, UsageErrorsGiveStatusTwoAndOneLine)
 TEST(CliTest, NoModuleToConnectToGivesStatusThree)
 {
     const CliRun r =
-        Cli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(TSimProcess::FreePort()), "--model", "11", "read"});
+        Cli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(TSimLauncher::UnusedPort()), "--model", "11", "read"});
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(r.err.contains(QStringLiteral("cannot connect"))) << r.err.toStdString();
     EXPECT_EQ(Cli({"--serial", "/nonexistent/tty", "--model", "11", "read"}).status, 3);
@@ -99,8 +99,9 @@ TEST(CliTest, NoModuleToConnectToGivesStatusThree)
 
 TEST(CliTest, ReadJsonCarriesRowsLabelsIoAndRegisters)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"}, false))
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"},
+                          TSimLauncher::TTransports::TcpOnly))
         << sim.Error().toStdString();
     const CliRun r = Cli(Tcp(sim, {"--model", "17", "--sensors", "current,voltage,voltage,current", "--json", "read"}));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -149,8 +150,8 @@ TEST(CliTest, ReadJsonCarriesRowsLabelsIoAndRegisters)
 
 TEST(CliTest, SetOutputRawAndCommands)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, false)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
     EXPECT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "devname", "Pump-7"})).status, 0);
     EXPECT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "cxMultiEditorRow485Param", "38400", "ODD", "8", "1"})).status, 0);
     const CliRun rejected = Cli(Tcp(sim, {"--model", "11", "set", "wan-ip", "10.0.0.300"}));
@@ -200,8 +201,8 @@ QStringList RowValues(const QJsonArray& rows, const char* name)
 // A refused or empty value is written nowhere and never reported as written.
 TEST(CliTest, RefusedAndEmptyValuesWriteNothing)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, false)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
     const QStringList read = Tcp(sim, {"--model", "11", "--json", "read"});
     const CliRun before = Cli(read);
     ASSERT_EQ(before.status, 0) << before.err.toStdString();
@@ -251,8 +252,8 @@ TEST(CliTest, RefusedAndEmptyValuesWriteNothing)
 // it did answer for are shown.
 TEST(CliTest, UnreadInputsAreUnknown)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "SIGMA-NW"}, false)) << sim.Error().toStdString(); // has no inputs
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "SIGMA-NW"}, TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString(); // has no inputs
     const CliRun json = Cli(Tcp(sim, {"--model", "11", "--json", "io"}));
     EXPECT_EQ(json.status, 4) << json.err.toStdString();
     const QJsonObject io = QJsonDocument::fromJson(json.out).object();
@@ -272,8 +273,8 @@ TEST(CliTest, UnreadInputsAreUnknown)
 // A device name with terminal control sequences is shown, not obeyed.
 TEST(CliTest, ControlCharactersFromTheModuleAreEscapedInTables)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"}, true)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"})) << sim.Error().toStdString();
     const QString name = QString::fromUtf8("A\x1b[2J\x07"
                                            "B\nC\rD");
     ASSERT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "devname", name})).status, 0);
@@ -324,8 +325,9 @@ TEST(CliTest, PeerThatHangsUpMakesEveryCommandFail)
 
 TEST(CliTest, UnansweredRequestsGiveStatusFour)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW", "--drop", "1"}, false)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW", "--drop", "1"}, TSimLauncher::TTransports::TcpOnly))
+        << sim.Error().toStdString();
     const CliRun raw = Cli(Tcp(sim, {"--model", "11", "raw", "010300b40001", "--crc"}));
     EXPECT_EQ(raw.status, 4);
     EXPECT_TRUE(raw.err.contains(QStringLiteral("no reply")));

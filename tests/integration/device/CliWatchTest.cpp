@@ -1,4 +1,4 @@
-#include "SimProcess.h"
+#include "SimLauncher.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ CliRun Cli(const QStringList& args, int ms = 60000)
     return r;
 }
 
-QStringList Delta(const TSimProcess& sim, const QStringList& more)
+QStringList Delta(const TSimLauncher& sim, const QStringList& more)
 {
     return QStringList{"--tcp",     QStringLiteral("127.0.0.1:%1").arg(sim.Port()),
                        "--model",   "DELTA-CX",
@@ -56,8 +56,9 @@ QStringList ReadLines(const QString& path)
 // active analog channels in their units; a second run never overwrites the file.
 TEST(CliWatchTest, WatchCountThreeWritesThreeCsvRows)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"}, false))
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"},
+                          TSimLauncher::TTransports::TcpOnly))
         << sim.Error().toStdString();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("io.csv"));
@@ -100,8 +101,9 @@ TEST(CliWatchTest, WatchCountThreeWritesThreeCsvRows)
 
 TEST(CliWatchTest, StatsOnAnyCommandAndWatchOptionsChecked)
 {
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"}, false))
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"},
+                          TSimLauncher::TTransports::TcpOnly))
         << sim.Error().toStdString();
     const CliRun io = Cli(Delta(sim, {"--json", "--stats", "io"}));
     ASSERT_EQ(io.status, 0) << io.err.toStdString();

@@ -1,6 +1,8 @@
 #pragma once
+#include "ModelSetup.h"
 #include "RecordingView.h"
-#include "SimProcess.h"
+#include "SimLauncher.h"
+#include "WaitUntil.h"
 #include "device/DeviceCore.h"
 #include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
@@ -14,16 +16,10 @@
 #include <functional>
 #include <memory>
 
-// Polls `done` with the event loop running until it holds or `ms` pass.
-inline bool WaitUntil(const std::function<bool()>& done, int ms)
+// The simulator's transports for a test over TCP or over the pty.
+inline TSimLauncher::TTransports SimTransports(bool tcp)
 {
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return tcp ? TSimLauncher::TTransports::TcpOnly : TSimLauncher::TTransports::PtyAndTcp;
 }
 
 // A send timer that runs every interval four times faster (at least 20 ms): fault
@@ -47,27 +43,6 @@ private:
     int FInterval = 10;
 };
 
-// The sensor choices the harness runs each model with.
-inline QString SensorsOf(int model)
-{
-    switch (model) {
-    case 13: return QStringLiteral("voltage");
-    case 14: return QStringLiteral("current");
-    case 17:
-    case 18: return QStringLiteral("current,voltage,voltage,current");
-    case 19: return QStringLiteral("voltage");
-    default: return QString();
-    }
-}
-
-inline QList<ModelCatalog::TSensor> ChoicesOf(int model)
-{
-    QList<ModelCatalog::TSensor> out;
-    for (const QString& s : SensorsOf(model).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        out.append(s == QLatin1String("current") ? ModelCatalog::TSensor::Current : ModelCatalog::TSensor::Voltage);
-    return out;
-}
-
 // The device core for one model against a vekio-sim, over TCP or the pty.
 class CoreHarness {
 public:
@@ -75,20 +50,12 @@ public:
     {
         G().Reset();
         G().GDelaySend = 1;
-        ModelCatalog::TChannelFlags flags;
-        ModelCatalog::SensorFlags(model, ChoicesOf(model), flags);
-        ModelCatalog::ApplyChannelFlags(flags);
+        SetupOf(model).ApplyFlags();
         Core = std::make_unique<TDeviceCore>(View, &Pane, std::move(sendTimer));
         Core->ApplyModel(model);
     }
 
-    QStringList SimArgs(const QStringList& more = {}) const
-    {
-        QStringList a{QStringLiteral("--model"), QString::number(Model)};
-        if (!SensorsOf(Model).isEmpty())
-            a << QStringLiteral("--sensors") << SensorsOf(Model);
-        return a + more;
-    }
+    QStringList SimArgs(const QStringList& more = {}) const { return SetupOf(Model).SimArgs() + more; }
 
     bool UseTcp(quint16 port, int id = 1)
     {

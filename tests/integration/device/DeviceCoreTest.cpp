@@ -1,5 +1,6 @@
 #include "device/DeviceCore.h"
 #include "RecordingView.h"
+#include "WaitUntil.h"
 #include "device/ModelCatalog.h"
 #include "link/ModbusRtu.h"
 #include "link/ProcessValues.h"
@@ -13,17 +14,6 @@
 #include <QTest>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // A loopback peer standing in for a module: accepts one connection and keeps what
 // it receives; it never answers.

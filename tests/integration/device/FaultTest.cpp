@@ -25,10 +25,10 @@ TEST_P(FaultTest, FaultyLineNeverShowsAWrongValue)
 {
     const bool tcp = GetParam();
     CoreHarness h(13, std::make_unique<TFastTickTimer>());
-    TSimProcess sim;
+    TSimLauncher sim;
     ASSERT_TRUE(sim.Start(
         h.SimArgs({"--drop", "0.05", "--corrupt", "0.05", "--split", "0.05", "--garbage", "0.1", "--seed", "4711"}),
-        !tcp))
+        SimTransports(tcp)))
         << sim.Error().toStdString();
     ASSERT_TRUE(tcp ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
 
@@ -65,8 +65,8 @@ TEST_P(FaultTest, LateReplyIsNotTakenForTheNextRequest)
     auto timer = std::make_unique<TManualTickTimer>();
     TManualTickTimer* tick = timer.get();
     CoreHarness h(11, std::move(timer));
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs({"--delay", "300"}), !tcp)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs({"--delay", "300"}), SimTransports(tcp))) << sim.Error().toStdString();
     ASSERT_TRUE(tcp ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
     QSignalSpy replies(h.Core.get(), &TDeviceCore::FrameReceived);
 

@@ -23,8 +23,8 @@ TEST_P(FullReadTest, FillsEveryVisibleRowAndLabel)
 {
     const ReadCase c = GetParam();
     CoreHarness h(c.model);
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs(), !c.tcp)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(c.tcp))) << sim.Error().toStdString();
     ASSERT_TRUE(c.tcp ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
 
     h.Core->dxBarLargeButtonQueryClick();

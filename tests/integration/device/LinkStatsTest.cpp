@@ -16,10 +16,10 @@ TEST_P(LinkStatsTest, CountsMatchTheInjectedFaults)
     const bool tcp = GetParam();
     constexpr int kDelayMs = 40;
     CoreHarness h(13, std::make_unique<TFastTickTimer>());
-    TSimProcess sim;
+    TSimLauncher sim;
     ASSERT_TRUE(sim.Start(h.SimArgs({"--drop", "0.15", "--corrupt", "0.15", "--delay", QString::number(kDelayMs),
                                      "--seed", "2024", "-v"}),
-                          !tcp))
+                          SimTransports(tcp)))
         << sim.Error().toStdString();
     ASSERT_TRUE(tcp ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
     ASSERT_EQ(h.Core->Stats().Sent(), 0);

@@ -9,7 +9,7 @@ TEST(ScanTest, ListsExactlyTheAddressesThatAnswer)
     auto timer = std::make_unique<TFastTickTimer>();
     TFastTickTimer* clock = timer.get();
     CoreHarness h(11, std::move(timer));
-    TSimProcess sim;
+    TSimLauncher sim;
     ASSERT_TRUE(sim.Start(h.SimArgs({"--id", "1", "--id", "7", "--id", "253"}))) << sim.Error().toStdString();
     ASSERT_TRUE(h.UseSerial(sim.Link(), 0, QStringLiteral("9600")));
 
@@ -46,7 +46,7 @@ TEST(ScanTest, CommandsDuringAScanAreRefusedAndTheScanKeepsItsPace)
     auto timer = std::make_unique<TFastTickTimer>();
     TFastTickTimer* clock = timer.get();
     CoreHarness h(11, std::move(timer));
-    TSimProcess sim;
+    TSimLauncher sim;
     ASSERT_TRUE(sim.Start(h.SimArgs({"--id", "1", "--id", "200"}))) << sim.Error().toStdString();
     ASSERT_TRUE(h.UseSerial(sim.Link(), 0, QStringLiteral("115200")));
 
@@ -104,7 +104,7 @@ TEST(ScanTest, StopEndsTheScanAndAClosedPortRefusesIt)
     EXPECT_TRUE(h.Pane.Texts().contains(QStringLiteral("串口未打开")));
     EXPECT_NE(G().GSerialMode, smSearch);
 
-    TSimProcess sim;
+    TSimLauncher sim;
     ASSERT_TRUE(sim.Start(h.SimArgs())) << sim.Error().toStdString();
     ASSERT_TRUE(h.UseSerial(sim.Link()));
     h.Core->ActionUartSearchExecute();

@@ -80,7 +80,7 @@ struct TRowCount {
     int known = 0;
     int filled = 0;
 };
-TRowCount CheckRowsAgainstModule(TDeviceCore& core, TSimProcess& sim, int model)
+TRowCount CheckRowsAgainstModule(TDeviceCore& core, TSimLauncher& sim, int model)
 {
     sim.Stop();
     const QMap<quint16, quint16> regs = sim.Settings(model, 1);
@@ -109,8 +109,8 @@ TRowCount CheckRowsAgainstModule(TDeviceCore& core, TSimProcess& sim, int model)
 TEST(StaleReplyTest, DuplicatedRepliesAreNeverTakenForTheNextRequest)
 {
     CoreHarness h(17);
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs(), false)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs(), TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
     TDuplicatingPeer peer(sim.Port());
     ASSERT_TRUE(h.UseTcp(peer.Port()));
 
@@ -129,10 +129,10 @@ TEST(StaleReplyTest, DuplicatedRepliesAreNeverTakenForTheNextRequest)
 TEST(StaleReplyTest, RepliesLaterThanTheTimeOutAreNeverTakenForTheNextRequest)
 {
     CoreHarness h(13, std::make_unique<TFastTickTimer>());
-    TSimProcess sim;
+    TSimLauncher sim;
     // Ticks come every 375 ms: a request is given up 1125 ms after it went out and
     // the next one goes out at 1500 ms, before this reply.
-    ASSERT_TRUE(sim.Start(h.SimArgs({"--delay", "1600"}), false)) << sim.Error().toStdString();
+    ASSERT_TRUE(sim.Start(h.SimArgs({"--delay", "1600"}), TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
     ASSERT_TRUE(h.UseTcp(sim.Port()));
 
     ClearRows(*h.Core);

@@ -20,8 +20,8 @@ TEST_P(WriteTest, EditOfEveryDataTypeReadsBackEqual)
 {
     const bool tcp = GetParam();
     CoreHarness h(13);
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs(), !tcp)) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(tcp))) << sim.Error().toStdString();
     ASSERT_TRUE(tcp ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
 
     const QList<Edit> edits = {
@@ -60,8 +60,8 @@ TEST_P(WriteTest, EditOfEveryDataTypeReadsBackEqual)
 TEST_P(WriteTest, RejectedEditSendsNothing)
 {
     CoreHarness h(11);
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs(), !GetParam())) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(GetParam()))) << sim.Error().toStdString();
     ASSERT_TRUE(GetParam() ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
     TGridRow* ip = h.Core->Grid().Row(QStringLiteral("wan-ip"));
     ip->SetValue(0, QStringLiteral("192.168.1"));
@@ -92,8 +92,8 @@ TEST_P(WriteTest, RejectedEditSendsNothing)
 TEST_P(WriteTest, CommandsClockAndOutputsAreAcknowledged)
 {
     CoreHarness h(11);
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs(), !GetParam())) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(GetParam()))) << sim.Error().toStdString();
     ASSERT_TRUE(GetParam() ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
 
     // Clock: Monday 2031-12-01 00:59:30 written, then read back.
@@ -126,8 +126,8 @@ TEST_P(WriteTest, CommandsClockAndOutputsAreAcknowledged)
 TEST_P(WriteTest, OmegaxRestartAndFactoryResetGoToItsCommandRegister)
 {
     CoreHarness h(19);
-    TSimProcess sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs(), !GetParam())) << sim.Error().toStdString();
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(GetParam()))) << sim.Error().toStdString();
     ASSERT_TRUE(GetParam() ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
     h.Core->cxButtonResetClick();
     ASSERT_TRUE(h.WaitIdle());

@@ -1,6 +1,7 @@
 // The vekio-sim program as a user runs it: banner, link, signals, state file, log.
 #include "RtuClient.h"
-#include "SimProcess.h"
+#include "SimLauncher.h"
+#include "TestPaths.h"
 #include "util/HexText.h"
 
 #include <QFile>
@@ -57,21 +58,22 @@ TEST(SimProgram, ServesTheLineAndTcpThenCleansUpOnSigterm)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath("vekio-tty");
-    TSimProcess sim({"--model", "LAMDA-NW", "--sensors", "voltage", "--id", "1", "--id", "7", "--link", link, "--tcp",
-                     "127.0.0.1:0"});
-    QString why;
-    ASSERT_TRUE(sim.Start(&why)) << qPrintable(why);
-    const QString banner = sim.Output().join('\n');
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "LAMDA-NW", "--sensors", "voltage", "--id", "1", "--id", "7", "--link", link,
+                           "--tcp", "127.0.0.1:0"},
+                          TSimLauncher::TTransports::AsGiven))
+        << qPrintable(sim.Error());
+    const QString banner = sim.Lines().join('\n');
     EXPECT_TRUE(banner.contains("LAMDA-NW (model 13), sensors voltage")) << qPrintable(banner);
     EXPECT_TRUE(banner.contains("module 7: \"SIM-LAMDA-NW-7\""));
     EXPECT_TRUE(banner.contains(QStringLiteral("(link %1), addresses 1, 7").arg(link))) << qPrintable(banner);
     EXPECT_TRUE(banner.contains("address 1 (RTU frames with CRC, no MBAP header)"));
-    ASSERT_TRUE(sim.ptyPath.startsWith("/dev/pts/")) << qPrintable(banner);
-    ASSERT_NE(sim.tcpPort, 0);
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.ptyPath);
+    ASSERT_TRUE(sim.PtyPath().startsWith("/dev/pts/")) << qPrintable(banner);
+    ASSERT_NE(sim.Port(), 0);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.PtyPath());
 
     QTcpSocket s;
-    ASSERT_TRUE(Connect(s, sim.tcpPort));
+    ASSERT_TRUE(Connect(s, sim.Port()));
     TRtuClient c(s);
     const auto name = c.Transact(BuildReadRequest(1, 3, 4232, 16));
     ASSERT_TRUE(name);
@@ -111,23 +113,23 @@ TEST(SimProgram, LinkOfARunningSimulatorStaysItsOwn)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath("vekio-tty");
-    TSimProcess first({"--link", link, "--tcp", "127.0.0.1:0"});
-    QString why;
-    ASSERT_TRUE(first.Start(&why)) << qPrintable(why);
-    ASSERT_EQ(QFileInfo(link).symLinkTarget(), first.ptyPath);
+    TSimLauncher first;
+    ASSERT_TRUE(first.Start({"--link", link, "--tcp", "127.0.0.1:0"}, TSimLauncher::TTransports::AsGiven))
+        << qPrintable(first.Error());
+    ASSERT_EQ(QFileInfo(link).symLinkTarget(), first.PtyPath());
     const QString holder = QString::number(first.Process().processId());
 
     const QList<QStringList> seconds = {
-        {"--link", link, "--tcp", QStringLiteral("127.0.0.1:%1").arg(first.tcpPort)},
+        {"--link", link, "--tcp", QStringLiteral("127.0.0.1:%1").arg(first.Port())},
         {"--link", link},
     };
     for (const QStringList& args : seconds) {
         const TRun second = RunToEnd(args);
         EXPECT_EQ(second.exitCode, 2) << qPrintable(second.output);
         EXPECT_TRUE(second.output.contains(
-            QStringLiteral("points to %1, a pseudo-terminal in use (process %2)").arg(first.ptyPath, holder)))
+            QStringLiteral("points to %1, a pseudo-terminal in use (process %2)").arg(first.PtyPath(), holder)))
             << qPrintable(second.output);
-        EXPECT_EQ(QFileInfo(link).symLinkTarget(), first.ptyPath) << qPrintable(args.join(' '));
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), first.PtyPath()) << qPrintable(args.join(' '));
     }
     // A link someone pointed elsewhere meanwhile is not the first one's to remove.
     const QString other = dir.filePath("other");
@@ -142,9 +144,9 @@ TEST(SimProgram, LinkOfARunningSimulatorStaysItsOwn)
         ++gone;
     ASSERT_TRUE(QFile::remove(link));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/pts/%1").arg(gone), link));
-    TSimProcess next({"--link", link});
-    ASSERT_TRUE(next.Start(&why)) << qPrintable(why);
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), next.ptyPath);
+    TSimLauncher next;
+    ASSERT_TRUE(next.Start({"--link", link}, TSimLauncher::TTransports::AsGiven)) << qPrintable(next.Error());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), next.PtyPath());
     EXPECT_EQ(next.Terminate(), 0);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
@@ -155,11 +157,10 @@ TEST(SimProgram, StateFileKeepsWritesAcrossRuns)
     const QString state = dir.filePath("state.json");
     const QStringList args{"--model", "KAPPA-CM", "--id", "3", "--no-pty", "--tcp", "127.0.0.1:0", "--state", state};
     {
-        TSimProcess sim(args);
-        QString why;
-        ASSERT_TRUE(sim.Start(&why)) << qPrintable(why);
+        TSimLauncher sim;
+        ASSERT_TRUE(sim.Start(args, TSimLauncher::TTransports::AsGiven)) << qPrintable(sim.Error());
         QTcpSocket s;
-        ASSERT_TRUE(Connect(s, sim.tcpPort));
+        ASSERT_TRUE(Connect(s, sim.Port()));
         TRtuClient c(s);
         QByteArray name("pump house");
         name.append(QByteArray(32 - name.size(), '\0'));
@@ -167,12 +168,11 @@ TEST(SimProgram, StateFileKeepsWritesAcrossRuns)
         ASSERT_TRUE(c.Transact(BuildWriteSingleCoil(3, 6, true)));
         EXPECT_EQ(sim.Terminate(), 0);
     }
-    TSimProcess again(args);
-    QString why;
-    ASSERT_TRUE(again.Start(&why)) << qPrintable(why);
-    EXPECT_TRUE(again.Output().join('\n').contains("module 3: \"pump house\""));
+    TSimLauncher again;
+    ASSERT_TRUE(again.Start(args, TSimLauncher::TTransports::AsGiven)) << qPrintable(again.Error());
+    EXPECT_TRUE(again.Lines().join('\n').contains("module 3: \"pump house\""));
     QTcpSocket s;
-    ASSERT_TRUE(Connect(s, again.tcpPort));
+    ASSERT_TRUE(Connect(s, again.Port()));
     TRtuClient c(s);
     const auto coils = c.Transact(BuildReadRequest(3, 1, 0, 8));
     ASSERT_TRUE(coils);
@@ -182,18 +182,19 @@ TEST(SimProgram, StateFileKeepsWritesAcrossRuns)
 
 TEST(SimProgram, VerboseLogsEachRequestAndReply)
 {
-    TSimProcess sim({"--model", "SIGMA-NW", "--no-pty", "--tcp", "127.0.0.1:0", "-v"});
-    QString why;
-    ASSERT_TRUE(sim.Start(&why)) << qPrintable(why);
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "SIGMA-NW", "--no-pty", "--tcp", "127.0.0.1:0", "-v"},
+                          TSimLauncher::TTransports::AsGiven))
+        << qPrintable(sim.Error());
     QTcpSocket s;
-    ASSERT_TRUE(Connect(s, sim.tcpPort));
+    ASSERT_TRUE(Connect(s, sim.Port()));
     TRtuClient c(s);
     ASSERT_TRUE(c.Transact(BuildReadRequest(1, 3, 177, 1)));
     // The reply line is written when the reply leaves; wait (bounded) until it shows.
     QDeadlineTimer deadline(5000);
-    while (!sim.Output().join('\n').contains("01 03 02 00 01") && !deadline.hasExpired())
-        sim.Output(50);
-    const QStringList lines = sim.Output();
+    while (!sim.Lines().join('\n').contains("01 03 02 00 01") && !deadline.hasExpired())
+        sim.Lines(50);
+    const QStringList lines = sim.Lines();
     const qsizetype rx = lines.indexOf(BytesToHex(AppendCrc(BuildReadRequest(1, 3, 177, 1))));
     ASSERT_GT(rx, 0) << qPrintable(lines.join('\n'));
     static const QRegularExpression head(R"(^>\[(Rx <-|Tx ->)\]\[127\.0\.0\.1:\d+\]\[\d\d:\d\d:\d\d:\d\d\d\]$)");

@@ -3,6 +3,7 @@
 // the core reads and writes it from the other end.
 #include "Oracle.h"
 #include "RecordingView.h"
+#include "WaitUntil.h"
 #include "device/DeviceCore.h"
 #include "device/ModelCatalog.h"
 #include "device/RequestBuilder.h"
@@ -24,17 +25,6 @@
 namespace {
 
 constexpr int kSlave = 5;
-
-bool WaitUntil(const std::function<bool()>& done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // Two pseudo-terminals wired together by socat.
 class TSocatPair {

@@ -1,7 +1,7 @@
 // libmodbus, an RTU client we did not write, sweeps every register range of one
 // model of each layout and judges the fault injection.
 #include "PeerTools.h"
-#include "SimProcess.h"
+#include "SimLauncher.h"
 #include "sim/SimClock.h"
 #include "sim/SimModule.h"
 #include "sim/SimRegisterTables.h"
@@ -130,10 +130,11 @@ TEST(LibmodbusPeer, SweepsEveryRangeOfBothLayoutsOnThePty)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         QTemporaryDir dir;
-        TSimProcess sim({"--model", c.model, "--sensors", SensorName(c.sensor), "--id", QString::number(c.address),
-                         "--link", dir.filePath("tty")});
-        QString why;
-        ASSERT_TRUE(sim.Start(&why)) << qPrintable(why);
+        TSimLauncher sim;
+        ASSERT_TRUE(sim.Start({"--model", c.model, "--sensors", SensorName(c.sensor), "--id",
+                               QString::number(c.address), "--link", dir.filePath("tty")},
+                              TSimLauncher::TTransports::AsGiven))
+            << qPrintable(sim.Error());
         Sweep(dir.filePath("tty"), FindSimModel(QString::fromLatin1(c.model))->number, c.sensor, c.address);
         EXPECT_EQ(sim.Terminate(), 0);
     }
@@ -144,10 +145,12 @@ TEST(LibmodbusPeer, SweepsOverTcpThroughASocatBridge)
     if (!HaveTool("socat"))
         GTEST_SKIP() << "socat is not installed";
     QTemporaryDir dir;
-    TSimProcess sim({"--model", "LAMDA-NW", "--sensors", "current", "--id", "4", "--no-pty", "--tcp", "127.0.0.1:0"});
-    QString why;
-    ASSERT_TRUE(sim.Start(&why)) << qPrintable(why);
-    TSocatBridge bridge(dir.filePath("bridge"), sim.tcpPort);
+    TSimLauncher sim;
+    ASSERT_TRUE(
+        sim.Start({"--model", "LAMDA-NW", "--sensors", "current", "--id", "4", "--no-pty", "--tcp", "127.0.0.1:0"},
+                  TSimLauncher::TTransports::AsGiven))
+        << qPrintable(sim.Error());
+    TSocatBridge bridge(dir.filePath("bridge"), sim.Port());
     ASSERT_TRUE(bridge.Ready());
     Sweep(dir.filePath("bridge"), 13, ssCurrent, 4);
     EXPECT_EQ(sim.Terminate(), 0);
@@ -176,9 +179,11 @@ TEST(LibmodbusPeer, FaultsShowAtTheClient)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        TSimProcess sim(QStringList{"--model", "KAPPA-NW", "--link", dir.filePath("tty"), "--seed", "1"} + c.faults);
-        QString why;
-        ASSERT_TRUE(sim.Start(&why)) << qPrintable(why);
+        TSimLauncher sim;
+        ASSERT_TRUE(
+            sim.Start(QStringList{"--model", "KAPPA-NW", "--link", dir.filePath("tty"), "--seed", "1"} + c.faults,
+                      TSimLauncher::TTransports::AsGiven))
+            << qPrintable(sim.Error());
         TModbus m(dir.filePath("tty"), 1);
         ASSERT_NE(m.ctx, nullptr);
         m.Timeouts(c.responseMs, c.byteMs);
@@ -207,9 +212,11 @@ TEST(LibmodbusPeer, TheSameSeedLosesTheSameReplies)
 {
     auto trace = [](const QString& seed) {
         QTemporaryDir dir;
-        TSimProcess sim({"--model", "SIGMA-CM", "--link", dir.filePath("tty"), "--drop", "0.5", "--seed", seed});
-        QString why, out;
-        EXPECT_TRUE(sim.Start(&why)) << qPrintable(why);
+        TSimLauncher sim;
+        QString out;
+        EXPECT_TRUE(sim.Start({"--model", "SIGMA-CM", "--link", dir.filePath("tty"), "--drop", "0.5", "--seed", seed},
+                              TSimLauncher::TTransports::AsGiven))
+            << qPrintable(sim.Error());
         TModbus m(dir.filePath("tty"), 1);
         if (!m.ctx)
             return out;

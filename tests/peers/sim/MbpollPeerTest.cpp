@@ -1,7 +1,7 @@
 // mbpoll, a Modbus master we did not write, against the twin on its pseudo-terminal
 // and (through a socat bridge) on its TCP endpoint.
 #include "PeerTools.h"
-#include "SimProcess.h"
+#include "SimLauncher.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -63,10 +63,11 @@ TEST(MbpollPeer, ReadsNameAndCoilsAndWritesARegister)
     if (!HaveTool("mbpoll") || !HaveTool("socat"))
         GTEST_SKIP() << "mbpoll or socat is not installed";
     QTemporaryDir dir;
-    TSimProcess sim({"--model", "LAMDA-NW", "--sensors", "voltage", "--id", "1", "--id", "7", "--link",
-                     dir.filePath("tty"), "--tcp", "127.0.0.1:0"});
-    QString why;
-    ASSERT_TRUE(sim.Start(&why)) << qPrintable(why);
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start({"--model", "LAMDA-NW", "--sensors", "voltage", "--id", "1", "--id", "7", "--link",
+                           dir.filePath("tty"), "--tcp", "127.0.0.1:0"},
+                          TSimLauncher::TTransports::AsGiven))
+        << qPrintable(sim.Error());
     {
         SCOPED_TRACE("pseudo-terminal, address 7");
         Exercise(dir.filePath("tty"), 7, "SIM-LAMDA-NW-7");
@@ -77,7 +78,7 @@ TEST(MbpollPeer, ReadsNameAndCoilsAndWritesARegister)
     }
     {
         SCOPED_TRACE("TCP through socat, address 1");
-        TSocatBridge bridge(dir.filePath("bridge"), sim.tcpPort);
+        TSocatBridge bridge(dir.filePath("bridge"), sim.Port());
         ASSERT_TRUE(bridge.Ready());
         Exercise(dir.filePath("bridge"), 1, "SIM-LAMDA-NW-1");
     }

@@ -42,7 +42,7 @@ protected:
         return window->Core().MyComm().OpenStatus();
     }
 
-    TSimRun sim{ProgramPath("vekio-sim")};
+    TSimLauncher sim;
     TWindowFixture f;
     TFrmMain* window = nullptr;
 };

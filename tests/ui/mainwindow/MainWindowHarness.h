@@ -1,51 +1,14 @@
 #pragma once
+#include "ModelSetup.h"
+#include "SimLauncher.h"
+#include "WaitUntil.h"
 #include "app/AppPaths.h"
 #include "ui/FrmMain.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <functional>
 #include <memory>
 #include <optional>
-
-// A vekio-sim run: one line (a pseudo-terminal with a stable link) and RTU over TCP
-// on a free loopback port; started and waited for with a deadline, stopped at the end.
-class TSimRun {
-public:
-    explicit TSimRun(const QString& simPath);
-    ~TSimRun();
-
-    // `args`: model, sensors and addresses; the link, the port and the state file
-    // are added here. False with the reason in Error() when it does not come up.
-    bool Start(const QStringList& args);
-    void Stop();
-
-    QString Link() const { return FDir.path() + QStringLiteral("/tty"); }
-    quint16 Port() const { return FPort; }
-    QString Error() const { return FError; }
-
-private:
-    QString FSimPath;
-    QTemporaryDir FDir;
-    QProcess FProc;
-    quint16 FPort = 0;
-    QString FError;
-};
-
-// The model, its analog channel flags and the sensors to start the simulator with.
-struct TModelSetup {
-    int model;
-    QList<bool> voltage; // channel n measures voltage (the others current), channels 1..4
-    QStringList SimArgs() const;
-    void ApplyFlags() const;
-};
-// The nine models with the sensors the screenshots and tests use.
-QList<TModelSetup> AllModelSetups();
-TModelSetup SetupOf(int model);
-
-// Runs the event loop until `done` holds or `ms` have passed; true when done.
-bool WaitUntil(const std::function<bool()>& done, int ms);
 
 // Fresh process-wide state for a window of `model` (0: none chosen) in `locale`
 // (2052 Chinese, 0 English), its files in `dir`: the resource strings registered,

@@ -25,8 +25,8 @@ namespace {
 
 TEST(ScanWindow, ClicksDuringAScanAreRefusedAndTheScanGoesOn)
 {
-    TSimRun sim{ProgramPath("vekio-sim")};
-    ASSERT_TRUE(sim.Start(SetupOf(11).SimArgs() + QStringList{"--id", "2"})) << qPrintable(sim.Error());
+    TSimLauncher sim{ProgramPath("vekio-sim")};
+    ASSERT_TRUE(sim.Start(SetupOf(11).SimArgs() + QStringList{"--id", "1", "--id", "2"})) << qPrintable(sim.Error());
     TWindowFixture f;
     TFrmMain& w = f.Make(SetupOf(11), 0);
     w.Toolbar()->dxBarComboCommName->setCurrentText(sim.Link());

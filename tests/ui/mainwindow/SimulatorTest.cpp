@@ -49,7 +49,7 @@ protected:
     }
     QString Label(const char* name) const { return window->findChild<QLabel*>(name)->text(); }
 
-    TSimRun sim{ProgramPath("vekio-sim")};
+    TSimLauncher sim;
     TWindowFixture f;
     TFrmMain* window = nullptr;
     QStringList urls;
@@ -277,7 +277,7 @@ TEST_F(WindowOnSimulator, ALostConnectionIsShownInTheDeviceBar)
 
     // The language switch keeps the state and shows it in the new language.
     window->SelectLanguage(window->Languages().FindLanguageIndex(1033));
-    EXPECT_EQ(state->text(), QStringLiteral("Not connected"));
+    EXPECT_EQ(state->text(), QStringLiteral("Offline"));
 }
 
 } // namespace

@@ -57,7 +57,7 @@ protected:
     }
     QString File(const char* name) const { return f.Files.filePath(QLatin1String(name)); }
 
-    TSimRun sim{ProgramPath("vekio-sim")};
+    TSimLauncher sim;
     TWindowFixture f;
     TFrmMain* window = nullptr;
     QString answer;

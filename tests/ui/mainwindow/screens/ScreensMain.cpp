@@ -31,7 +31,7 @@ namespace {
 bool Shoot(const TModelSetup& setup, qint32 locale, const QString& outDir, const QString& simPath)
 {
     const QString lang = locale == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
-    TSimRun sim(simPath);
+    TSimLauncher sim(simPath);
     if (!sim.Start(setup.SimArgs())) {
         fprintf(stderr, "%s\n", qPrintable(sim.Error()));
         return false;
@@ -68,8 +68,8 @@ bool Shoot(const TModelSetup& setup, qint32 locale, const QString& outDir, const
 bool ShootScanList(qint32 locale, const QString& outDir, const QString& simPath)
 {
     const TModelSetup setup = SetupOf(11);
-    TSimRun sim(simPath);
-    if (!sim.Start(setup.SimArgs() + QStringList{"--id", "2", "--id", "5"})) {
+    TSimLauncher sim(simPath);
+    if (!sim.Start(setup.SimArgs() + QStringList{"--id", "1", "--id", "2", "--id", "5"})) {
         fprintf(stderr, "%s\n", qPrintable(sim.Error()));
         return false;
     }
@@ -105,7 +105,7 @@ bool ShootScanList(qint32 locale, const QString& outDir, const QString& simPath)
 bool ShootTrend(qint32 locale, const QString& outDir, const QString& simPath)
 {
     const TModelSetup setup = SetupOf(13);
-    TSimRun sim(simPath);
+    TSimLauncher sim(simPath);
     if (!sim.Start(setup.SimArgs())) {
         fprintf(stderr, "%s\n", qPrintable(sim.Error()));
         return false;
