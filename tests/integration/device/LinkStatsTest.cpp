@@ -47,8 +47,10 @@ TEST_P(LinkStatsTest, CountsMatchTheInjectedFaults)
     EXPECT_EQ(s.Exceptions(), 0);
     EXPECT_EQ(s.Unexpected(), 0);
     EXPECT_EQ(s.RttCount(), s.Accepted());
-    // Every reply was held back by the delay: no round trip is shorter.
-    EXPECT_GE(s.RttMin(), kDelayMs);
+    // Every reply was held back by the delay: no round trip is shorter (less the
+    // simulator's coarse timer, which may fire up to 5 % early, and the whole
+    // milliseconds of the clock).
+    EXPECT_GE(s.RttMin(), kDelayMs - kDelayMs / 20 - 1);
     EXPECT_GE(s.RttMean(), double(s.RttMin()));
     EXPECT_GE(s.RttMax(), s.RttLast());
 
