@@ -364,6 +364,7 @@ void TFrmMain::TranslationChanged()
     cxPageControl1->setTabText(2, OwnResStr(TOwnRes::resCptTrend));
     FDeviceBar->cxButtonTrend->setText(OwnResStr(TOwnRes::resCptTrend));
     FTrendPage->Retranslate();
+    NameTrendSeries();
     ShowStats();
     SetNetConnected(FNetConnected);
     if (QAction* held = FDeviceBar->dxBarButtonUartSearch->defaultAction())

@@ -157,6 +157,7 @@ private:
     void BuildTrendAndStatus();
     void ConnectTrend();
     void TrendModelChanged();
+    void NameTrendSeries();
     void OnRefreshCompleted();
     void ShowStats();
     void StopRecording();

@@ -5,6 +5,7 @@
 #include "device/DeviceCore.h"
 #include "device/IoCsvRecorder.h"
 #include "link/ProcessValues.h"
+#include "ui/AbInstrument.h"
 #include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainTrendPage.h"
 
@@ -64,6 +65,17 @@ void TFrmMain::TrendModelChanged()
 {
     StopRecording();
     FTrendPage->SetChannels(FCore->ActiveChannels());
+    NameTrendSeries();
+}
+
+void TFrmMain::NameTrendSeries()
+{
+    QStringList names;
+    for (const TIoChannel& c : FCore->ActiveChannels()) {
+        const auto* meter = findChild<TAbInstrument*>(QLatin1String(c.instrument));
+        names << (meter ? meter->SignalName().simplified() : QString());
+    }
+    FTrendPage->SetSeriesNames(names);
 }
 
 void TFrmMain::cxButtonTrendClick()

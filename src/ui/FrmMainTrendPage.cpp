@@ -115,6 +115,13 @@ void TFrmMainTrendPage::SetChannels(const QList<TIoChannel>& channels)
     Redraw();
 }
 
+void TFrmMainTrendPage::SetSeriesNames(const QStringList& names)
+{
+    for (int i = 0; i < FSeries.size() && i < names.size(); ++i)
+        if (!names[i].isEmpty())
+            FSeries[i]->setName(names[i]);
+}
+
 void TFrmMainTrendPage::AddRefresh(qint64 atMs, const TIoPanelState& io)
 {
     FBuffer.Add(atMs, io);

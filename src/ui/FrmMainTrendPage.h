@@ -56,6 +56,9 @@ public:
     bool SavePng(const QString& path);
 
     void Retranslate();
+    // The legend's names of the channels, in the order of SetChannels (the IO page's
+    // instrument captions, which follow the language).
+    void SetSeriesNames(const QStringList& names);
 
 Q_SIGNALS:
     void RecordToggled(bool on);

@@ -85,8 +85,10 @@ TEST_F(TrendWindowTest, TrendRecordingAndStatisticsFollowTheAutoRefresh)
     ASSERT_TRUE(WaitUntil([&] { return window->Recorder()->Rows() >= 3; }, 20000));
     trend->Redraw();
     EXPECT_GE(trend->Series(0)->count(), 3);
-    EXPECT_EQ(trend->Series(0)->name(), QStringLiteral("voltage 1 (V)"));
-    EXPECT_EQ(trend->Series(2)->name(), QStringLiteral("temperature 1 (℃)"));
+    // The legend names the channels as the IO page's instruments do, in the window's
+    // language.
+    EXPECT_TRUE(trend->Series(0)->name().startsWith(QStringLiteral("电压1"))) << qPrintable(trend->Series(0)->name());
+    EXPECT_TRUE(trend->Series(2)->name().startsWith(QStringLiteral("温度"))) << qPrintable(trend->Series(2)->name());
 
     // Paused, the plot stands still while the history goes on.
     trend->cxButtonTrendPause->click();
