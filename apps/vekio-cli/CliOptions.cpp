@@ -23,6 +23,8 @@ const TCommandName kCommands[] = {
     {"io", TCliOptions::Io, 0, 0},
     {"do", TCliOptions::Do, 2, 2},
     {"raw", TCliOptions::Raw, 1, -1},
+    {"report", TCliOptions::Report, 0, 2},
+    {"logic", TCliOptions::Logic, 0, 2},
 };
 
 std::optional<int> Int(const QString& text)
@@ -55,6 +57,15 @@ QString CliUsage()
         "  io                       read inputs, outputs and analog values once\n"
         "  do N on|off              switch output N\n"
         "  raw HEX [--crc]          send a hand-made frame (with --crc a CRC is appended) and print the reply\n"
+        "  report                   print the active report settings (do, di, temp, ai1..ai4)\n"
+        "  report set CH [--enable on|off] [--type change|range] [--trigger in|out] [--low X] [--high X]\n"
+        "                [--change X]\n"
+        "                           write a report channel (do, di, temp, ai1..ai4); X in mA, V or C\n"
+        "  logic                    print the eight logic rows\n"
+        "  logic set N --condition follow|inverse|ge|le|button --input NAME --output DO-k\n"
+        "              [--action open|close|toggle] [--threshold X] [--reserved N]\n"
+        "                           write logic row N (1..8)\n"
+        "  logic clear N            clear logic row N\n"
         "\n"
         "Models: KAPPA-NW (11), KAPPA-CM (12), LAMDA-NW (13), LAMDA-CM (14), SIGMA-NW (15), SIGMA-CM (16),\n"
         "        DELTA-CX (17), DELTA-RF (18), OMEGAX (19). LAMDA and OMEGAX take one sensor choice,\n"
@@ -72,6 +83,10 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         sensors("sensors", "", "LIST"), id("id", "", "N"), lang("lang", "", "LANG"), json("json"),
         verbose(QStringList{"v", "verbose"}), crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"});
     p.addOptions({serial, baud, parity, data, stop, tcp, model, sensors, id, lang, json, verbose, crc, delay, helpOpt});
+    static const char* const kValueOptions[] = {"enable", "type",   "trigger", "low",       "high",    "change",
+                                                "condition", "input", "output", "action", "threshold", "reserved"};
+    for (const char* name : kValueOptions)
+        p.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("X")));
     if (!p.parse(arguments)) {
         error = p.errorText();
         return std::nullopt;
@@ -102,6 +117,13 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         return std::nullopt;
     }
     o.addCrc = p.isSet(crc);
+    for (const char* name : kValueOptions)
+        if (p.isSet(QLatin1String(name)))
+            o.values[QLatin1String(name)] = p.value(QLatin1String(name));
+    if (!o.values.isEmpty() && o.command != TCliOptions::Report && o.command != TCliOptions::Logic) {
+        error = QStringLiteral("--%1 only goes with report set or logic set").arg(o.values.firstKey());
+        return std::nullopt;
+    }
     if (o.addCrc && o.command != TCliOptions::Raw) {
         error = QStringLiteral("--crc only goes with raw");
         return std::nullopt;

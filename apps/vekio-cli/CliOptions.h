@@ -1,6 +1,7 @@
 #pragma once
 #include "device/ModelCatalog.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,7 +9,7 @@
 // The command line of vekio-cli, checked: connection, device, output and the
 // command with its arguments.
 struct TCliOptions {
-    enum TCommand { Scan, Read, Set, Restart, RestoreDefaults, FactoryReset, SyncClock, SetAddress, Io, Do, Raw };
+    enum TCommand { Scan, Read, Set, Restart, RestoreDefaults, FactoryReset, SyncClock, SetAddress, Io, Do, Raw, Report, Logic };
 
     // Connection: a serial port with its line settings, or a TCP endpoint.
     QString serialPort;
@@ -32,6 +33,9 @@ struct TCliOptions {
     TCommand command = Read;
     QStringList args; // the command's own arguments
     bool addCrc = false;
+    // The value options of report set and logic set (--enable, --low, --condition, …)
+    // by name without dashes.
+    QMap<QString, QString> values;
 
     bool Serial() const { return !serialPort.isEmpty(); }
 };

@@ -183,6 +183,8 @@ int TCliSession::Run()
     case TCliOptions::Do: return RunDo();
     case TCliOptions::Scan: return RunScan();
     case TCliOptions::Raw: return RunRaw();
+    case TCliOptions::Report: return RunReport();
+    case TCliOptions::Logic: return RunLogic();
     }
     return ExitUsage;
 }

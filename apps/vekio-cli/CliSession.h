@@ -33,6 +33,12 @@ private:
     int RunDo();
     int RunScan();
     int RunRaw();
+    // CliReportLogic.cpp
+    int RunReport();
+    int RunLogic();
+    bool ReadReportAndLogic();
+    int RunReportSet(const QString& channel);
+    int RunLogicSet(int row);
 
     // Runs the event loop until `done` holds or `ms` have passed; true when done.
     bool WaitFor(const std::function<bool()>& done, int ms);
