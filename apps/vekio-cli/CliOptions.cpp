@@ -83,8 +83,8 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         sensors("sensors", "", "LIST"), id("id", "", "N"), lang("lang", "", "LANG"), json("json"),
         verbose(QStringList{"v", "verbose"}), crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"});
     p.addOptions({serial, baud, parity, data, stop, tcp, model, sensors, id, lang, json, verbose, crc, delay, helpOpt});
-    static const char* const kValueOptions[] = {"enable", "type",   "trigger", "low",       "high",    "change",
-                                                "condition", "input", "output", "action", "threshold", "reserved"};
+    static const char* const kValueOptions[] = {"enable",    "type",  "trigger", "low",    "high",      "change",
+                                                "condition", "input", "output",  "action", "threshold", "reserved"};
     for (const char* name : kValueOptions)
         p.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("X")));
     if (!p.parse(arguments)) {
