@@ -41,6 +41,7 @@ public:
         std::function<std::optional<QString>()> AskModbusAddress; // nothing when cancelled
         std::function<qint32()> CountInstances;                   // running copies of the program
         std::function<qint32()> SystemLocale;                     // the system's language id
+        std::function<void(const QString& text)> ConversionError; // the error box of a non-number
     };
 
     explicit TFrmMain(const TAppPaths& paths, THooks hooks = {}, QWidget* parent = nullptr);
