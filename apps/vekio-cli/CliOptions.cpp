@@ -24,6 +24,8 @@ const TCommandName kCommands[] = {
     {"do", TCliOptions::Do, 2, 2},
     {"raw", TCliOptions::Raw, 1, -1},
     {"watch", TCliOptions::Watch, 0, 0},
+    {"report", TCliOptions::Report, 0, 2},
+    {"logic", TCliOptions::Logic, 0, 2},
 };
 
 std::optional<int> Int(const QString& text)
@@ -63,6 +65,15 @@ QString CliUsage()
         "\n"
         "--stats prints the link statistics at the end (requests, replies, time-outs, CRC errors,\n"
         "round-trip times); in --json as a \"stats\" object.\n"
+        "  report                   print the active report settings (do, di, temp, ai1..ai4)\n"
+        "  report set CH [--enable on|off] [--type change|range] [--trigger in|out] [--low X] [--high X]\n"
+        "                [--change X]\n"
+        "                           write a report channel (do, di, temp, ai1..ai4); X in mA, V or C\n"
+        "  logic                    print the eight logic rows\n"
+        "  logic set N --condition follow|inverse|ge|le|button --input NAME --output DO-k\n"
+        "              [--action open|close|toggle] [--threshold X] [--reserved N]\n"
+        "                           write logic row N (1..8)\n"
+        "  logic clear N            clear logic row N\n"
         "\n"
         "Models: KAPPA-NW (11), KAPPA-CM (12), LAMDA-NW (13), LAMDA-CM (14), SIGMA-NW (15), SIGMA-CM (16),\n"
         "        DELTA-CX (17), DELTA-RF (18), OMEGAX (19). LAMDA and OMEGAX take one sensor choice,\n"
@@ -82,6 +93,10 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         statsOpt("stats"), interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE");
     p.addOptions({serial, baud, parity, data, stop, tcp, model, sensors, id, lang, json, verbose, crc, delay, helpOpt,
                   statsOpt, interval, count, csv});
+    static const char* const kValueOptions[] = {"enable",    "type",  "trigger", "low",    "high",      "change",
+                                                "condition", "input", "output",  "action", "threshold", "reserved"};
+    for (const char* name : kValueOptions)
+        p.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("X")));
     if (!p.parse(arguments)) {
         error = p.errorText();
         return std::nullopt;
@@ -112,6 +127,13 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         return std::nullopt;
     }
     o.addCrc = p.isSet(crc);
+    for (const char* name : kValueOptions)
+        if (p.isSet(QLatin1String(name)))
+            o.values[QLatin1String(name)] = p.value(QLatin1String(name));
+    if (!o.values.isEmpty() && o.command != TCliOptions::Report && o.command != TCliOptions::Logic) {
+        error = QStringLiteral("--%1 only goes with report set or logic set").arg(o.values.firstKey());
+        return std::nullopt;
+    }
     if (o.addCrc && o.command != TCliOptions::Raw) {
         error = QStringLiteral("--crc only goes with raw");
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 #include "device/ModelCatalog.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,7 +21,9 @@ struct TCliOptions {
         Io,
         Do,
         Raw,
-        Watch
+        Watch,
+        Report,
+        Logic
     };
 
     // Connection: a serial port with its line settings, or a TCP endpoint.
@@ -52,6 +55,9 @@ struct TCliOptions {
     TCommand command = Read;
     QStringList args; // the command's own arguments
     bool addCrc = false;
+    // The value options of report set and logic set (--enable, --low, --condition, …)
+    // by name without dashes.
+    QMap<QString, QString> values;
 
     bool Serial() const { return !serialPort.isEmpty(); }
 };

@@ -222,6 +222,8 @@ int TCliSession::RunCommandLine()
     case TCliOptions::Scan: return RunScan();
     case TCliOptions::Raw: return RunRaw();
     case TCliOptions::Watch: return RunWatch();
+    case TCliOptions::Report: return RunReport();
+    case TCliOptions::Logic: return RunLogic();
     }
     return ExitUsage;
 }

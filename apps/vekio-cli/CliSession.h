@@ -38,6 +38,12 @@ private:
     // One watch line: time, DI and DO bits, analog values with units.
     QString WatchLine(const QDateTime& at) const;
     void PrintStats();
+    // CliReportLogic.cpp
+    int RunReport();
+    int RunLogic();
+    bool ReadReportAndLogic();
+    int RunReportSet(const QString& channel);
+    int RunLogicSet(int row);
 
     // Runs the event loop until `done` holds or `ms` have passed; true when done.
     bool WaitFor(const std::function<bool()>& done, int ms);

@@ -14,7 +14,9 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnDataTimeout,      TOwnRes::resWarnDataError,       TOwnRes::resWarnBadInput,
     TOwnRes::resWarnBadFormat,        TOwnRes::resWarnScanRunning,     TOwnRes::resHintConnected,
     TOwnRes::resWarnSocketError,      TOwnRes::resWarnConnectionLost,  TOwnRes::resWarnSerialPortLost,
-    TOwnRes::resWarnUnanswered,
+    TOwnRes::resWarnUnanswered,       TOwnRes::resWarnTempRange,       TOwnRes::resWarnTempChangeRange,
+    TOwnRes::resWarnVoltageRange,     TOwnRes::resWarnCurrentRange,    TOwnRes::resWarnChooseAction,
+    TOwnRes::resWarnChooseInput,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

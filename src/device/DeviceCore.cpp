@@ -88,6 +88,8 @@ TLayout TDeviceCore::ApplyModel(int model, const QString& fileVersion)
     ModelLayout::ApplyToGrid(FLayout, FGrid);
     FMap.BindRegisters(model, G(), FGrid);
     FIo.SetModel(model);
+    FReport.Reset(model);
+    BuildLogicRows();
     return FLayout;
 }
 

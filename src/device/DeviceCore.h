@@ -3,13 +3,16 @@
 #include "IoChannels.h"
 #include "IoPanelState.h"
 #include "LinkStats.h"
+#include "LogicRowsState.h"
 #include "MainView.h"
 #include "ModelLayout.h"
 #include "RegisterMap.h"
+#include "ReportPaneState.h"
 #include "RequestQueue.h"
 #include "ResponseDispatcher.h"
 #include "ScanList.h"
 #include "TickTimer.h"
+#include "WriteOutcome.h"
 #include "link/CommCtrl.h"
 #include "link/TcpChannel.h"
 #include "log/RichEditCtrl.h"
@@ -105,6 +108,39 @@ public:
     void tmrRefreshTimer();
     bool AutoRefresh() const { return FAutoRefresh; }
 
+    // Active report pane (DeviceCoreReport.cpp). The window and the CLI put the
+    // typed texts and choices into Report() and call these; every value sent is
+    // checked against its range first, and a refused value writes nothing.
+    TReportPaneState& Report() { return FReport; }
+    TWriteOutcome WriteReportRegister(quint16 reg, quint16 value);
+    TWriteOutcome WriteReportRange(quint16 reg, quint16 mode, quint16 lowest, quint16 highest);
+    TWriteOutcome WriteTempRange();
+    TWriteOutcome SendAIRange(int channel);
+    TWriteOutcome WriteAIReportMask();
+    // Enter in a change box: channel 0 is the temperature box.
+    TWriteOutcome WriteReportChange(int channel);
+    // Mouse-up of a type button (change or range) or a trigger button (inside or
+    // outside the range); channel 0 is the temperature panel.
+    TWriteOutcome ReportTypeMouseUp(int channel, bool isCurrent, quint16 type);
+    TWriteOutcome ReportTriggerMouseUp(int channel, bool isCurrent, quint16 trigger);
+    // Mouse-up of the enable boxes, which have already taken `ticked`.
+    TWriteOutcome CheckBoxEnableDoMouseUp(bool ticked);
+    TWriteOutcome CheckBoxEnableDIMouseUp(bool ticked);
+    TWriteOutcome CheckBoxEnableTempMouseUp(bool ticked);
+    TWriteOutcome CheckBoxEnableAIMouseUp(int channel, bool isCurrent, bool ticked);
+    // The read-back the view's ShowReport / ShowReportDELTA hand-offs forward.
+    void ShowReport(quint16 reg, const QByteArray& data);
+    void ShowReportDELTA(quint16 reg, const QByteArray& data);
+
+    // Logic rows (DeviceCoreReport.cpp).
+    TLogicRowsState& Logic() { return FLogic; }
+    void BuildLogicRows();
+    // Release over a row's enable box, before it changes: clearing a checked row
+    // writes four zero registers.
+    TWriteOutcome LogicEnableMouseUp(int row);
+    TWriteOutcome LogicSetClick(int row);
+    void ShowLogicCmd(quint16 key, const TLogicCmdData& data);
+
     // Raw frame console: hex text sent as typed or with a CRC appended.
     void SendRawFrame(const QString& text, bool addCrc);
 
@@ -181,6 +217,8 @@ private:
     // A scan whose requests are dropped by a port close or a mode change ends.
     void EndScan();
     void SetDevId(int id, bool warnOutOfRange);
+    // A number box checked for a write: empties the box and warns when out of range.
+    TWriteOutcome CheckBox(QString& box, ReportCodec::TReportKind kind, quint16& value);
 
     IMainView& FView;
     TCommCtrl FComm;
@@ -210,4 +248,6 @@ private:
     QString FAddressText;
     QString FSerialLookupText;
     std::function<std::optional<int>(const QString&)> FFindNetDevice;
+    TReportPaneState FReport;
+    TLogicRowsState FLogic;
 };

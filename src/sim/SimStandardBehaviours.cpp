@@ -4,6 +4,7 @@
 #include "SimLogicBehaviour.h"
 #include "SimModule.h"
 #include "SimRegisterTables.h"
+#include "SimReportLimits.h"
 
 void AddStandardBehaviours(TSimModule& module)
 {
@@ -14,4 +15,5 @@ void AddStandardBehaviours(TSimModule& module)
     if (module.Bank().Has(TSimSpace::HoldingRegisters, SimReg::Clock, 4))
         module.AddBehaviour(std::make_unique<TSimClockBehaviour>());
     module.AddBehaviour(std::make_unique<TSimCommandBehaviour>());
+    module.AddBehaviour(std::make_unique<TSimReportLimits>());
 }

@@ -16,6 +16,7 @@
 #include "ui/FrmMainIoPage.h"
 #include "ui/FrmMainLogPane.h"
 #include "ui/FrmMainParamPage.h"
+#include "ui/FrmMainReportPane.h"
 #include "ui/FrmMainToolbar.h"
 #include "ui/FrmMainTrendPage.h"
 #include "ui/FrmSelect.h"
@@ -86,6 +87,12 @@ TFrmMain::TFrmMain(const TAppPaths& paths, THooks hooks, QWidget* parent)
         };
     if (!FHooks.CountInstances)
         FHooks.CountInstances = [] { return CountInstances(); };
+    if (!FHooks.ConversionError)
+        FHooks.ConversionError = [this](const QString& text) {
+            const QString pattern = CurrentLocaleId() == 2052 ? QStringLiteral("\"%1\" 不是有效的数字")
+                                                              : QStringLiteral("\"%1\" is not a valid number");
+            QMessageBox::critical(this, windowTitle(), pattern.arg(text));
+        };
     if (!FHooks.SystemLocale)
         FHooks.SystemLocale = [] { return SystemDefaultLocaleId(); };
 
@@ -325,6 +332,10 @@ void TFrmMain::ApplyLayout(const TLayout& layout)
     FIoPage->SetLabel6Width(layout.label6Width);
     FIoPage->ApplyLooks(layout);
     FParamPage->RzSpacerReset->setVisible(layout.Visible(QStringLiteral("cxButtonReset"), false));
+    const auto conversionError = [this](const QString& text) { FHooks.ConversionError(text); };
+    FParamPage->cxGroupBoxReportParam->Bind(FCore.get(), conversionError);
+    FParamPage->cxGroupBoxReportParam->Refresh();
+    FParamPage->cxGroupBoxCondition->BuildLogicRows(FCore.get(), conversionError);
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event)
@@ -374,6 +385,7 @@ void TFrmMain::TranslationChanged()
         FCore->SetLabelLocale(locale < 0 ? 0 : locale);
     // The switch's state texts follow the language too ("开"/"关", "on"/"off").
     FIoPage->dxToggleSwitch1->SetStateTexts(ResStr(TRes::resrbOn), ResStr(TRes::resrbOff));
+    FParamPage->cxGroupBoxCondition->Retranslate();
     FLogPane->RawConsole->RzToolbar4Resize();
     QApplication::restoreOverrideCursor();
 }

@@ -48,6 +48,7 @@ public:
         // A file to record to, export to ("csv" or "png"); nothing when cancelled.
         std::function<std::optional<QString>(const QString& kind)> AskSaveFile;
         std::function<bool(const QString& path)> AskOverwrite; // an existing file: replace it?
+        std::function<void(const QString& text)> ConversionError; // the error box of a non-number
     };
 
     explicit TFrmMain(const TAppPaths& paths, THooks hooks = {}, QWidget* parent = nullptr);

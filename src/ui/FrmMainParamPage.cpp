@@ -1,6 +1,7 @@
 #include "ui/FrmMainParamPage.h"
 
 #include "device/GridModel.h"
+#include "device/LogicRowsState.h"
 #include "device/ModelLayout.h"
 #include "ui/FrmMainReportPane.h"
 #include "ui/VerticalGrid.h"
@@ -138,7 +139,7 @@ void TFrmMainParamPage::ApplySplitterLayout(const TLayout& layout)
 void TFrmMainParamPage::cxCheckBoxConditionClick()
 {
     const bool show = cxCheckBoxCondition->isChecked();
-    const bool rf = FModel == 18; // no report pane under the logic panel
     cxGroupBoxCondition->setVisible(show);
-    SetSplitterHeight(show ? (rf ? 192 : 305) : (rf ? 1 : 113));
+    // Model 18 has no report pane under the logic panel.
+    SetSplitterHeight(TLogicRowsState::SplitterHeight(FModel, show));
 }

@@ -1,5 +1,12 @@
 #include "ui/FrmMainReportPane.h"
 
+#include "device/DeviceCore.h"
+#include "ui/FrameLogicCmd.h"
+#include "ui/ReportPanel.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,20 +32,20 @@ TFrmMainReportPane::TFrmMainReportPane(QWidget* parent) : QGroupBox(QStringLiter
 
     AddRow("cxgrpbxEnableDO", "CheckBoxEnableDo", QStringLiteral("DO主动上报使能"), nullptr);
     AddRow("cxgrpbxEnableDI", "CheckBoxEnableDI", QStringLiteral("DI主动上报使能"), nullptr);
-    AddRow("cxgrpbxEnableTemp", "CheckBoxEnableTemp", QStringLiteral("温度主动上报使能"), "pnlTemp");
-    AddRow("cxgrpbxEnableV1", "CheckBoxEnableV1", QStringLiteral("电压主动上报使能"), "pnlV1");
-    AddRow("cxgrpbxEnableE1", "CheckBoxEnableE1", QStringLiteral("电流主动上报使能"), "pnlE1");
-    AddRow("cxgrpbxEnableV2", "CheckBoxEnableV2", QStringLiteral("电压2主动上报使能"), "pnlV2");
-    AddRow("cxgrpbxEnableE2", "CheckBoxEnableE2", QStringLiteral("电流2主动上报使能"), "pnlE2");
-    AddRow("cxgrpbxEnableE3", "CheckBoxEnableE3", QStringLiteral("电流3主动上报使能"), "pnlE3");
-    AddRow("cxgrpbxEnableV3", "CheckBoxEnableV3", QStringLiteral("电压3主动上报使能"), "pnlV3");
-    AddRow("cxgrpbxEnableV4", "CheckBoxEnableV4", QStringLiteral("电压4主动上报使能"), "pnlV4");
-    AddRow("cxgrpbxEnableA4", "CheckBoxEnableE4", QStringLiteral("电流4主动上报使能"), "pnlE4");
+    AddRow("cxgrpbxEnableTemp", "CheckBoxEnableTemp", QStringLiteral("温度主动上报使能"), "pnlTemp", 0);
+    AddRow("cxgrpbxEnableV1", "CheckBoxEnableV1", QStringLiteral("电压主动上报使能"), "pnlV1", 1, false);
+    AddRow("cxgrpbxEnableE1", "CheckBoxEnableE1", QStringLiteral("电流主动上报使能"), "pnlE1", 1, true);
+    AddRow("cxgrpbxEnableV2", "CheckBoxEnableV2", QStringLiteral("电压2主动上报使能"), "pnlV2", 2, false);
+    AddRow("cxgrpbxEnableE2", "CheckBoxEnableE2", QStringLiteral("电流2主动上报使能"), "pnlE2", 2, true);
+    AddRow("cxgrpbxEnableE3", "CheckBoxEnableE3", QStringLiteral("电流3主动上报使能"), "pnlE3", 3, true);
+    AddRow("cxgrpbxEnableV3", "CheckBoxEnableV3", QStringLiteral("电压3主动上报使能"), "pnlV3", 3, false);
+    AddRow("cxgrpbxEnableV4", "CheckBoxEnableV4", QStringLiteral("电压4主动上报使能"), "pnlV4", 4, false);
+    AddRow("cxgrpbxEnableA4", "CheckBoxEnableE4", QStringLiteral("电流4主动上报使能"), "pnlE4", 4, true);
     rows->addStretch(1);
 }
 
 void TFrmMainReportPane::AddRow(const char* boxName, const char* checkName, const QString& caption,
-                                const char* panelName)
+                                const char* panelName, int channel, bool isCurrent)
 {
     auto* rows = static_cast<QVBoxLayout*>(FBody->layout());
     auto* box = new QFrame(FBody);
@@ -48,17 +55,105 @@ void TFrmMainReportPane::AddRow(const char* boxName, const char* checkName, cons
     line->setContentsMargins(8, 2, 8, 2);
     auto* check = new QCheckBox(caption, box);
     check->setObjectName(QLatin1String(checkName));
-    check->setEnabled(false);
+    FChecks.append(check);
     line->addWidget(check);
     line->addStretch(1);
     rows->addWidget(box);
     if (panelName) {
-        auto* panel = new QWidget(FBody);
+        auto* panel = new TReportPanel(channel, isCurrent, FBody);
         panel->setObjectName(QLatin1String(panelName));
-        auto* l = new QVBoxLayout(panel);
-        l->setContentsMargins(0, 0, 0, 0);
+        FPanels.append(panel);
         rows->addWidget(panel);
     }
+}
+
+void TFrmMainReportPane::Bind(TDeviceCore* core, std::function<void(const QString&)> notANumber)
+{
+    FCore = core;
+    FNotANumber = std::move(notANumber);
+    for (QCheckBox* c : FChecks) {
+        const QString name = c->objectName();
+        connect(c, &QCheckBox::clicked, this, [this, name](bool on) {
+            if (!FCore)
+                return;
+            if (name == QLatin1String("CheckBoxEnableDo"))
+                Done(FCore->CheckBoxEnableDoMouseUp(on));
+            else if (name == QLatin1String("CheckBoxEnableDI"))
+                Done(FCore->CheckBoxEnableDIMouseUp(on));
+            else if (name == QLatin1String("CheckBoxEnableTemp"))
+                Done(FCore->CheckBoxEnableTempMouseUp(on));
+            else
+                Done(FCore->CheckBoxEnableAIMouseUp(name.right(1).toInt(), name.at(name.size() - 2) == QLatin1Char('E'),
+                                                    on));
+        });
+    }
+    for (TReportPanel* p : FPanels)
+        Wire(p);
+}
+
+void TFrmMainReportPane::Wire(TReportPanel* p)
+{
+    const auto state = [this, p]() -> TReportPaneState::TPanel& {
+        return p->channel == 0 ? FCore->Report().temp : FCore->Report().Panel(p->channel, p->isCurrent);
+    };
+    const auto type = [this, p](quint16 t) {
+        if (FCore)
+            Done(FCore->ReportTypeMouseUp(p->channel, p->isCurrent, t));
+    };
+    connect(p->change, &QRadioButton::clicked, this, [type] { type(ReportCodec::rtChange); });
+    connect(p->range, &QRadioButton::clicked, this, [type] { type(ReportCodec::rtRange); });
+    const auto trigger = [this, p, state](quint16 t) {
+        if (!FCore)
+            return;
+        p->Take(state());
+        Done(FCore->ReportTriggerMouseUp(p->channel, p->isCurrent, t));
+    };
+    connect(p->inside, &QRadioButton::clicked, this, [trigger] { trigger(ReportCodec::tmInside); });
+    connect(p->outside, &QRadioButton::clicked, this, [trigger] { trigger(ReportCodec::tmOutside); });
+    // Enter writes the box; the range boxes write the whole range.
+    connect(p->changeBox, &QLineEdit::returnPressed, this, [this, p, state] {
+        if (!FCore)
+            return;
+        p->Take(state());
+        Done(FCore->WriteReportChange(p->channel));
+    });
+    for (QLineEdit* e : {p->lowest, p->highest})
+        connect(e, &QLineEdit::returnPressed, this, [this, p, state] {
+            if (!FCore)
+                return;
+            p->Take(state());
+            Done(p->channel == 0 ? FCore->WriteTempRange() : FCore->SendAIRange(p->channel));
+        });
+}
+
+void TFrmMainReportPane::Done(const TWriteOutcome& outcome)
+{
+    Refresh();
+    if (outcome.kind == TWriteOutcome::NotANumber && FNotANumber)
+        FNotANumber(outcome.text);
+}
+
+void TFrmMainReportPane::Refresh()
+{
+    if (!FCore)
+        return;
+    const TReportPaneState& r = FCore->Report();
+    for (QCheckBox* c : FChecks) {
+        const QString name = c->objectName();
+        bool on = false;
+        if (name == QLatin1String("CheckBoxEnableDo"))
+            on = r.doEnable;
+        else if (name == QLatin1String("CheckBoxEnableDI"))
+            on = r.diEnable;
+        else if (name == QLatin1String("CheckBoxEnableTemp"))
+            on = r.temp.enable;
+        else
+            on = r.Panel(name.right(1).toInt(), name.at(name.size() - 2) == QLatin1Char('E')).enable;
+        const QSignalBlocker block(c);
+        c->setChecked(on);
+    }
+    for (TReportPanel* p : FPanels)
+        p->Show(p->channel == 0 ? r.temp : r.Panel(p->channel, p->isCurrent));
 }
 
 TFrmMainLogicPane::TFrmMainLogicPane(QWidget* parent) : QGroupBox(QStringLiteral("条件指令"), parent)
@@ -106,4 +201,31 @@ TFrmMainLogicPane::TFrmMainLogicPane(QWidget* parent) : QGroupBox(QStringLiteral
     rows->addStretch(1);
     FScroll->setWidget(body);
     outer->addWidget(FScroll, 1);
+}
+
+void TFrmMainLogicPane::BuildLogicRows(TDeviceCore* core, std::function<void(const QString&)> notANumber)
+{
+    qDeleteAll(FRows);
+    FRows.clear();
+    auto* rows = static_cast<QVBoxLayout*>(FScroll->widget()->layout());
+    for (int i = 0; i < core->Logic().Count(); ++i) {
+        auto* row = new TFrameLogicCmd(i, core, notANumber, FScroll->widget());
+        rows->insertWidget(i, row);
+        FRows.append(row);
+        row->Refresh();
+    }
+}
+
+void TFrmMainLogicPane::Refresh()
+{
+    for (TFrameLogicCmd* r : FRows)
+        r->Refresh();
+}
+
+void TFrmMainLogicPane::Retranslate()
+{
+    for (TFrameLogicCmd* r : FRows) {
+        r->Retranslate();
+        r->Refresh();
+    }
 }

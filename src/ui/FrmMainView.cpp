@@ -10,6 +10,7 @@
 #include "ui/FrmMainIoPage.h"
 #include "ui/FrmMainLogPane.h"
 #include "ui/FrmMainParamPage.h"
+#include "ui/FrmMainReportPane.h"
 #include "ui/FrmMainToolbar.h"
 #include "ui/LargeButton.h"
 
@@ -161,8 +162,19 @@ void TFrmMain::ConnectionModeChanged(bool serial)
     }
 }
 
-// The report pane and the logic-command rows read their registers through these;
-// until those panes carry their controls the values are not shown.
-void TFrmMain::ShowReport(quint16, const QByteArray&) {}
-void TFrmMain::ShowReportDELTA(quint16, const QByteArray&) {}
-void TFrmMain::ShowLogicCmd(quint16, const TLogicCmdData&) {}
+// The report pane and the logic-command rows: the core keeps what they show.
+void TFrmMain::ShowReport(quint16 start, const QByteArray& data)
+{
+    FCore->ShowReport(start, data);
+    FParamPage->cxGroupBoxReportParam->Refresh();
+}
+void TFrmMain::ShowReportDELTA(quint16 start, const QByteArray& data)
+{
+    FCore->ShowReportDELTA(start, data);
+    FParamPage->cxGroupBoxReportParam->Refresh();
+}
+void TFrmMain::ShowLogicCmd(quint16 key, const TLogicCmdData& cmd)
+{
+    FCore->ShowLogicCmd(key, cmd);
+    FParamPage->cxGroupBoxCondition->Refresh();
+}

@@ -24,6 +24,12 @@ enum class TCoreText : int {
     ConnectionLost,   // "连接已断开"
     SerialPortLost,   // "串口 %1 已断开", the port's name
     Unanswered,       // "%1，%2 个请求未应答": what was lost, how many requests
+    TempRange,        // "温度范围为-100~200，请重新输入"
+    TempChangeRange,  // "温度变化值范围为0~300，请重新输入"
+    VoltageRange,     // "电压范围为0~10V，请重新输入"
+    CurrentRange,     // "电流范围为0~20mA，请重新输入"
+    ChooseAction,     // "请先选择输出动作"
+    ChooseInput,      // "请先选择输入"
     Count
 };
 

@@ -5,6 +5,7 @@
 #include "sim/SimClock.h"
 #include "sim/SimModule.h"
 #include "sim/SimRegisterTables.h"
+#include "sim/SimReportLimits.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -100,6 +101,15 @@ void Sweep(const QString& device, int model, TSimSensor sensor, int address)
                 QVector<quint16> values(r.count);
                 for (int i = 0; i < r.count; ++i)
                     values[i] = quint16(r.start + i == info.addressRegister() ? 77 : 0xA500 + 3 * i + r.start % 7);
+                // Report and logic registers refuse words they cannot hold; their
+                // factory values go in instead.
+                TSimReportLimits limits;
+                if (limits.CheckWrite(probe, r.space, r.start, values) != 0) {
+                    EXPECT_EQ(modbus_write_registers(m.ctx, r.start, r.count, values.data()), -1);
+                    EXPECT_EQ(errno, EMBXILVAL);
+                    EXPECT_EQ(ReadHolding(m, r.start, r.count), bank.Read(r.space, r.start, r.count));
+                    values = bank.Read(r.space, r.start, r.count);
+                }
                 ASSERT_EQ(modbus_write_registers(m.ctx, r.start, r.count, values.data()), r.count)
                     << modbus_strerror(errno);
                 EXPECT_EQ(ReadHolding(m, r.start, r.count), values);

@@ -8,9 +8,9 @@
 
 namespace {
 
-// How a range is written: Grid (function 16, any value), ReadOnly, Clock (16, BCD),
-// Command (6), Coil (5), Input (no write function).
-enum Kind { Grid, ReadOnly, Clock, Command, Coil, Input };
+// How a range is written: Grid (function 16, any value), Checked (16, values in its
+// range only), ReadOnly, Clock (16, BCD), Command (6), Coil (5), Input (no write function).
+enum Kind { Grid, Checked, ReadOnly, Clock, Command, Coil, Input };
 
 struct Entry {
     quint8 fn;
@@ -74,14 +74,14 @@ const Entry Classic[] = {
     {3, 181, 1, "11-18", ReadOnly},
     {3, 106, 4, "11-18", Clock},
     {3, 179, 1, "11-18", Command},
-    {3, 142, 4, "11-14,17,18", Grid},
-    {3, 146, 4, "11-14,17,18", Grid},
-    {3, 150, 4, "11-14,17,18", Grid},
-    {3, 154, 4, "11-14,17,18", Grid},
-    {3, 158, 4, "11-14,17,18", Grid},
-    {3, 162, 4, "11-14,17,18", Grid},
-    {3, 166, 4, "11-14,17,18", Grid},
-    {3, 170, 4, "11-14,17,18", Grid},
+    {3, 142, 4, "11-14,17,18", Checked},
+    {3, 146, 4, "11-14,17,18", Checked},
+    {3, 150, 4, "11-14,17,18", Checked},
+    {3, 154, 4, "11-14,17,18", Checked},
+    {3, 158, 4, "11-14,17,18", Checked},
+    {3, 162, 4, "11-14,17,18", Checked},
+    {3, 166, 4, "11-14,17,18", Checked},
+    {3, 170, 4, "11-14,17,18", Checked},
     {2, 32, 8, "11,12", Input},
     {1, 0, 8, "11,12", Coil},
     {2, 32, 4, "13,14,17,18", Input},
@@ -99,39 +99,39 @@ const Entry Classic[] = {
     {3, 98, 1, "17,18", ReadOnly},
     {3, 99, 1, "17,18", ReadOnly},
     // active reporting
-    {3, 235, 1, "11-16", Grid},
-    {3, 236, 1, "11-14", Grid},
-    {3, 237, 1, "13,14", Grid},
-    {3, 238, 1, "13,14", Grid},
-    {3, 239, 3, "13,14", Grid},
-    {3, 242, 3, "13,14", Grid},
-    {3, 245, 3, "13,14", Grid},
-    {3, 248, 1, "13,14", Grid},
-    {3, 249, 1, "13,14", Grid},
-    {3, 250, 1, "13,14", Grid},
-    {3, 251, 1, "13,14", Grid},
-    {3, 252, 1, "13,14", Grid},
-    {3, 253, 1, "13,14", Grid},
+    {3, 235, 1, "11-16", Checked},
+    {3, 236, 1, "11-14", Checked},
+    {3, 237, 1, "13,14", Checked},
+    {3, 238, 1, "13,14", Checked},
+    {3, 239, 3, "13,14", Checked},
+    {3, 242, 3, "13,14", Checked},
+    {3, 245, 3, "13,14", Checked},
+    {3, 248, 1, "13,14", Checked},
+    {3, 249, 1, "13,14", Checked},
+    {3, 250, 1, "13,14", Checked},
+    {3, 251, 1, "13,14", Checked},
+    {3, 252, 1, "13,14", Checked},
+    {3, 253, 1, "13,14", Checked},
     {3, 254, 1, "13,14", Grid},
     {3, 255, 1, "13,14", Grid},
     {3, 256, 1, "13,14", Grid},
-    {3, 1280, 1, "17", Grid},
-    {3, 1281, 1, "17", Grid},
-    {3, 1283, 1, "17", Grid},
-    {3, 1312, 1, "17", Grid},
-    {3, 1313, 1, "17", Grid},
-    {3, 1314, 1, "17", Grid},
-    {3, 1315, 1, "17", Grid},
-    {3, 1520, 3, "17", Grid},
-    {3, 1523, 3, "17", Grid},
-    {3, 1544, 3, "17", Grid},
-    {3, 1547, 3, "17", Grid},
-    {3, 1568, 3, "17", Grid},
-    {3, 1571, 3, "17", Grid},
-    {3, 1592, 3, "17", Grid},
-    {3, 1595, 3, "17", Grid},
-    {3, 1728, 4, "17", Grid},
-    {3, 1744, 4, "17", Grid},
+    {3, 1280, 1, "17", Checked},
+    {3, 1281, 1, "17", Checked},
+    {3, 1283, 1, "17", Checked},
+    {3, 1312, 1, "17", Checked},
+    {3, 1313, 1, "17", Checked},
+    {3, 1314, 1, "17", Checked},
+    {3, 1315, 1, "17", Checked},
+    {3, 1520, 3, "17", Checked},
+    {3, 1523, 3, "17", Checked},
+    {3, 1544, 3, "17", Checked},
+    {3, 1547, 3, "17", Checked},
+    {3, 1568, 3, "17", Checked},
+    {3, 1571, 3, "17", Checked},
+    {3, 1592, 3, "17", Checked},
+    {3, 1595, 3, "17", Checked},
+    {3, 1728, 4, "17", Checked},
+    {3, 1744, 4, "17", Checked},
     {3, 1776, 4, "17", Grid},
     {3, 1792, 4, "17", Grid},
 };
@@ -258,6 +258,16 @@ TEST_P(SimRegisterMap, OneWritePerWritableKindReadsBack)
             const TReply w = f.Ask(Pdu16(e.start, values));
             EXPECT_EQ(w.fn, 16) << "model " << model << " write at " << e.start;
             EXPECT_EQ(f.Ask(PduRead(3, e.start, e.count)).Registers(), values) << e.start;
+            break;
+        }
+        case Checked: {
+            // The factory values go back in; a word no such register can hold is refused.
+            const QVector<quint16> held = f.Ask(PduRead(3, e.start, e.count)).Registers();
+            EXPECT_EQ(f.Ask(Pdu16(e.start, held)).fn, 16) << "model " << model << " write at " << e.start;
+            const TReply w = f.Ask(Pdu16(e.start, QVector<quint16>(e.count, 0xFFFE)));
+            EXPECT_EQ(w.fn, 0x90) << e.start;
+            EXPECT_EQ(w.exception, seIllegalValue) << e.start;
+            EXPECT_EQ(f.Ask(PduRead(3, e.start, e.count)).Registers(), held) << e.start;
             break;
         }
         case ReadOnly: {

@@ -1,7 +1,8 @@
 // mainwindow_screens OUTDIR SIMPATH [MODEL...]
 // For each model (all nine by default) and both languages: a window against a fresh
 // vekio-sim, a full read and one auto-refresh round, then the IO page and the
-// parameter page saved as OUTDIR/main-<model>-<io|params>-<zh|en>.png; and a serial
+// parameter page saved as OUTDIR/main-<model>-<io|params>-<zh|en>.png (and, where the
+// model has logic commands, the page with them shown, main-<model>-logic-<zh|en>.png); and a serial
 // scan's list dropped down, OUTDIR/scan-list-<zh|en>.png (the whole screen, since the
 // list is a window of its own).
 #include "MainWindowHarness.h"
@@ -13,11 +14,13 @@
 #include "ui/DxToggleSwitch.h"
 #include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainIoPage.h"
+#include "ui/FrmMainParamPage.h"
 #include "ui/FrmMainToolbar.h"
 #include "ui/FrmMainTrendPage.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFont>
@@ -62,6 +65,13 @@ bool Shoot(const TModelSetup& setup, qint32 locale, const QString& outDir, const
     window.actionTab2Execute();
     QApplication::processEvents();
     ok = window.grab().save(stem + QStringLiteral("params-") + lang + QStringLiteral(".png"), "PNG", 0) && ok;
+    // With "条件指令" ticked the logic rows share the lower pane with the report settings.
+    if (QCheckBox* condition = window.ParamPage()->cxCheckBoxCondition; !condition->isHidden()) {
+        condition->click();
+        QApplication::processEvents();
+        ok = window.grab().save(stem + QStringLiteral("logic-") + lang + QStringLiteral(".png"), "PNG", 0) && ok;
+        condition->click();
+    }
     window.ActionUartCloseExecute();
     return ok;
 }
