@@ -2,6 +2,7 @@
 
 #include "device/DeviceCore.h"
 #include "ui/FrameLogicCmd.h"
+#include "ui/PaneWheel.h"
 #include "ui/ReportPanel.h"
 
 #include <QLineEdit>
@@ -28,6 +29,7 @@ TFrmMainReportPane::TFrmMainReportPane(QWidget* parent) : QGroupBox(QStringLiter
     rows->setContentsMargins(2, 2, 2, 2);
     rows->setSpacing(2);
     FScroll->setWidget(FBody);
+    ScrollPaneOnWheel(FScroll);
     outer->addWidget(FScroll);
 
     AddRow("cxgrpbxEnableDO", "CheckBoxEnableDo", QStringLiteral("DO主动上报使能"), nullptr);
@@ -200,6 +202,7 @@ TFrmMainLogicPane::TFrmMainLogicPane(QWidget* parent) : QGroupBox(QStringLiteral
     rows->setContentsMargins(0, 0, 0, 0);
     rows->addStretch(1);
     FScroll->setWidget(body);
+    ScrollPaneOnWheel(FScroll);
     outer->addWidget(FScroll, 1);
 }
 
