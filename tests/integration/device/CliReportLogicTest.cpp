@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "SimLauncher.h"
 #include "TestPaths.h"
 
@@ -11,29 +12,10 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
-
 CliRun Cli(const TSimLauncher& sim, const QStringList& args)
 {
-    QProcess p;
-    p.start(
-        ProgramPath(QStringLiteral("vekio-cli")),
-        QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.Port()), "--model", "13", "--sensors", "voltage"} +
-            args);
-    CliRun r;
-    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return ::Cli(QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.Port()), "--model", "13", "--sensors", "voltage"} +
+               args);
 }
 
 QJsonObject Find(const QJsonArray& list, const char* key, const QJsonValue& value)

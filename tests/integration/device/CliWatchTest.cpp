@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "SimLauncher.h"
 #include "TestPaths.h"
 
@@ -12,28 +13,6 @@
 #include <QTest>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
-
-CliRun Cli(const QStringList& args, int ms = 60000)
-{
-    QProcess p;
-    p.start(ProgramPath(QStringLiteral("vekio-cli")), args);
-    CliRun r;
-    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, ms)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QStringList Delta(const TSimLauncher& sim, const QStringList& more)
 {
