@@ -1,6 +1,7 @@
 // The report pane's and the logic rows' commands of TDeviceCore.
 #include "DeviceCore.h"
 #include "RequestBuilder.h"
+#include "link/ModbusRtu.h"
 #include "util/CoreTexts.h"
 #include "link/ProcessValues.h"
 
@@ -8,15 +9,6 @@ using namespace ReportCodec;
 
 namespace {
 
-QByteArray Words(std::initializer_list<quint16> words)
-{
-    QByteArray out;
-    for (quint16 w : words) {
-        out.append(char(w >> 8));
-        out.append(char(w & 0xFF));
-    }
-    return out;
-}
 
 TWriteOutcome Outcome(TWriteOutcome::TKind kind, const QString& text = QString())
 {
@@ -59,7 +51,7 @@ TWriteOutcome TDeviceCore::WriteReportRegister(quint16 reg, quint16 value)
     const TDataBind* entry = FMap.Entry(reg);
     if (!entry || entry->Len != 1)
         return Outcome(TWriteOutcome::NoBinding);
-    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, Words({value})));
+    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, RegisterBytes({value})));
     return Outcome(TWriteOutcome::Sent);
 }
 
@@ -70,7 +62,7 @@ TWriteOutcome TDeviceCore::WriteReportRange(quint16 reg, quint16 mode, quint16 l
     const TDataBind* entry = FMap.Entry(reg);
     if (!entry || entry->Len != 3)
         return Outcome(TWriteOutcome::NoBinding);
-    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, Words({mode, lowest, highest})));
+    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, RegisterBytes({mode, lowest, highest})));
     return Outcome(TWriteOutcome::Sent);
 }
 

@@ -1,6 +1,7 @@
 #include "LogicCodec.h"
 
 #include "ReportCodec.h"
+#include "link/ModbusRtu.h"
 #include "util/CoreTexts.h"
 
 #include <cmath>
@@ -59,12 +60,7 @@ QVector<quint16> EncodeWords(const TLogicCmd& c)
 
 QByteArray EncodeBytes(const TLogicCmd& c)
 {
-    QByteArray out;
-    for (quint16 w : EncodeWords(c)) {
-        out.append(char(w >> 8));
-        out.append(char(w & 0xFF));
-    }
-    return out;
+    return RegisterBytes(EncodeWords(c));
 }
 
 std::optional<TLogicCmd> Decode(const QByteArray& d)

@@ -32,6 +32,15 @@ static void AppendWord(QByteArray& out, quint16 w)
     out.append(char(w & 0xFF));
 }
 
+QByteArray RegisterBytes(const QVector<quint16>& words)
+{
+    QByteArray out;
+    out.reserve(2 * words.size());
+    for (quint16 w : words)
+        AppendWord(out, w);
+    return out;
+}
+
 QByteArray BuildReadRequest(quint8 devId, quint8 funCode, quint16 start, quint16 count)
 {
     QByteArray f;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 #include <optional>
 
@@ -17,6 +18,8 @@ inline int CRCCheck(const QByteArray& value) { return CRCCheck(value, int(value.
 QByteArray AppendCrc(const QByteArray& frame);
 
 // Request builders; they return the frame without its CRC.
+// Register values as they travel in a frame: each high byte first.
+QByteArray RegisterBytes(const QVector<quint16>& words);
 QByteArray BuildReadRequest(quint8 devId, quint8 funCode, quint16 start, quint16 count);  // codes 1..4
 QByteArray BuildWriteSingleCoil(quint8 devId, quint16 coil, bool on);
 QByteArray BuildWriteSingleRegister(quint8 devId, quint16 reg, quint16 value);

@@ -14,6 +14,20 @@ void Replay(CoreHarness& h)
         h.Core->ShowLogicCmd(l.key, l.cmd);
 }
 
+// Forgets what the panes show, reads the module in full and shows what it holds.
+bool ReadBack(CoreHarness& h, int model)
+{
+    h.Core->Report().Reset(model);
+    h.Core->BuildLogicRows();
+    h.View.reports.clear();
+    h.View.logic.clear();
+    h.Core->dxBarLargeButtonQueryClick();
+    if (!h.WaitIdle())
+        return false;
+    Replay(h);
+    return true;
+}
+
 QVector<quint16> Regs(const QMap<quint16, quint16>& regs, quint16 start, int count)
 {
     QVector<quint16> out;
@@ -110,13 +124,7 @@ TEST(ReportLogicCore, Model13WritesReadBackAndRefusalsSendNothing)
     EXPECT_EQ(c.ExceptionTotal(), 0);
 
     // A full read shows back what was written.
-    r.Reset(13);
-    c.BuildLogicRows();
-    h.View.reports.clear();
-    h.View.logic.clear();
-    c.dxBarLargeButtonQueryClick();
-    ASSERT_TRUE(h.WaitIdle());
-    Replay(h);
+    ASSERT_TRUE(ReadBack(h, 13));
     EXPECT_TRUE(r.doEnable);
     EXPECT_TRUE(r.diEnable);
     EXPECT_TRUE(r.temp.enable);
@@ -200,13 +208,7 @@ TEST(ReportLogicCore, Model17ChannelLayoutAndMask)
     ExpectRefused(h, c.SendAIRange(2), TWriteOutcome::Refused, QStringLiteral("电流范围为0~20mA，请重新输入 [0-20]"));
     EXPECT_EQ(c.ExceptionTotal(), 0);
 
-    r.Reset(17);
-    c.BuildLogicRows();
-    h.View.reports.clear();
-    h.View.logic.clear();
-    c.dxBarLargeButtonQueryClick();
-    ASSERT_TRUE(h.WaitIdle());
-    Replay(h);
+    ASSERT_TRUE(ReadBack(h, 17));
     EXPECT_TRUE(r.diEnable);
     EXPECT_FALSE(r.doEnable);
     for (int n = 1; n <= 4; ++n) {
