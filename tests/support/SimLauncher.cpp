@@ -36,7 +36,7 @@ bool TSimLauncher::Start(const QStringList& args, TTransports transports, int re
         all << QStringLiteral("--no-pty");
     // Port 0: the simulator takes a free port and names it in its banner.
     if (FOwnState)
-        all << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0") << QStringLiteral("--state") << StatePath();
+        all << QStringLiteral("--tcp") << FTcpHost + QStringLiteral(":0") << QStringLiteral("--state") << StatePath();
 
     FProc.setProcessChannelMode(QProcess::MergedChannels);
     // The kernel kills the simulator when this thread ends, however it ends. A parent
@@ -50,7 +50,11 @@ bool TSimLauncher::Start(const QStringList& args, TTransports transports, int re
             _exit(127);
         close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     });
-    FProc.start(FProgram.isEmpty() ? ProgramPath(QStringLiteral("vekio-sim")) : FProgram, all);
+    const QString program = FProgram.isEmpty() ? ProgramPath(QStringLiteral("vekio-sim")) : FProgram;
+    if (FNetNs.isEmpty())
+        FProc.start(program, all);
+    else // ip netns exec execs the program itself: same pid, same death signal
+        FProc.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), FNetNs, program} + all);
     const QDeadlineTimer deadline(readyMs);
     if (!FProc.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())))) {
         FError = QStringLiteral("vekio-sim did not start: ") + FProc.errorString();

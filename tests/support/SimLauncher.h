@@ -27,6 +27,14 @@ public:
     TSimLauncher(const TSimLauncher&) = delete;
     TSimLauncher& operator=(const TSimLauncher&) = delete;
 
+    // Runs it inside network namespace `ns` (ip netns exec; the pid stays the
+    // simulator's), with its own TCP transport on `tcpHost` instead of loopback.
+    void SetNetNs(const QString& ns, const QString& tcpHost = QStringLiteral("127.0.0.1"))
+    {
+        FNetNs = ns;
+        FTcpHost = tcpHost;
+    }
+
     // Starts it and waits up to `readyMs` for "ready"; false, with the reason and the
     // output in Error(), when it exits, stays silent or cannot start (it is then ended).
     bool Start(const QStringList& args, TTransports transports = TTransports::PtyAndTcp, int readyMs = ReadyTimeoutMs);
@@ -73,4 +81,6 @@ private:
     QString FPtyPath;
     quint16 FPort = 0;
     bool FOwnState = false;
+    QString FNetNs;
+    QString FTcpHost = QStringLiteral("127.0.0.1");
 };

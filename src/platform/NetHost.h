@@ -1,0 +1,38 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// What the network parts ask of the host: the local IPv4 addresses to bind on, and who
+// holds a UDP port when a bind fails. Everything reads the network namespace of the
+// calling thread, so a test that moved its thread into a namespace sees that one.
+
+// One local IPv4 address and the interface it belongs to.
+struct TLocalIp {
+    QString Ip;
+    int InterfaceIndex = 0;
+    QString InterfaceName;
+};
+
+// IPv4 addresses of the interfaces that are up and not loopback, ordered by interface
+// index and then by address as the system lists them, so the order (a binding's
+// position) stays the same from one call to the next.
+QList<TLocalIp> GetLocalIps();
+
+// The same addresses as dotted text. Clears and fills `list`, returns their number.
+int GetLocalIpList(QStringList& list);
+
+// The id of the first process holding a UDP socket on local `port` (IPv4, then
+// IPv6, since a dual-stack socket blocks the IPv4 port too): 0 when no socket
+// uses the port, or its owner cannot be seen (a socket of another user when we are
+// not root); -1 when the socket table cannot be read.
+qint64 GetUdpPortOwnerPid(quint16 port);
+
+// The executable of process `pid`, as the link /proc/PID/exe names it; empty when it
+// cannot be read. Nothing is followed or opened: the link's text is the answer.
+QString GetProcessPath(qint64 pid);
+
+// The socket inodes bound to local UDP `port` in a /proc/net/udp-style table. Pure,
+// for tests: malformed lines are skipped.
+QList<quint64> UdpInodesOnPort(const QByteArray& table, quint16 port);
