@@ -52,6 +52,28 @@ public:
     // the widgets.
     TLayout ApplyModel(int model, const QString& fileVersion = QString());
 
+    // ---- What front ends do ----------------------------------------------------
+    // Use the module at `ip`:`port`, device address `devId`, over the network: the
+    // network mode is taken when it is not the mode in use, GDevIp, GNetPort and
+    // GDevId are set, and the connection is made (a connection to that very module
+    // stands). Waits up to `waitMs` beyond the channel's own 300 ms for the
+    // connection to come up; true when it is up.
+    bool UseNetModule(const QString& ip, quint16 port, int devId, int waitMs = 0);
+    // Forget the network module: no lookup text, the connection closed.
+    void DropNetModule();
+    // Use device `devId` on serial port `name`: the serial mode is taken, the
+    // address set and the port opened with the settings boxes' texts (as
+    // ActionUartOpenExecute). True when the port is open.
+    bool UseSerialPort(const QString& name, int devId, const QString& baudText,
+                       const QString& parity = QStringLiteral("None"), const QString& byteSize = QStringLiteral("_8"),
+                       const QString& stopBits = QStringLiteral("_1"));
+    // Read every parameter of the chosen module (the read button): queues a read of
+    // every shown row and every dictionary entry, and sends the first.
+    void ReadAll() { dxBarLargeButtonQueryClick(); }
+    // Poll the IO once (one auto-refresh tick, its first request sent at once).
+    // False, with a warning, when nothing could be queued.
+    bool PollOnce();
+
     // Connection modes and the serial port.
     void ActionUseUartExecute();
     void ActionUseTcpExecute();
@@ -91,8 +113,9 @@ public:
     bool Scanning() const;
     // The TCP port box "TCPS端口".
     void dxBarEditTcpSPortChange(const QString& text);
-    // The network lookup box's text (the chosen module's IP).
-    void SetNetLookupText(const QString& text) { FNetLookupText = text; }
+    // The network lookup box's text (the chosen module's IP; a text that is not
+    // empty becomes GDevIp).
+    void SetNetLookupText(const QString& text);
     // The network search results (ClientDataSet2): DevID of a module by its IP.
     void SetNetDeviceLookup(std::function<std::optional<int>(const QString& ip)> lookup)
     {
@@ -146,8 +169,9 @@ public:
 
     // The locale of the label texts (1033, 2052, 0 for none).
     void SetLabelLocale(int locale) { FLabelLocale = locale; }
-    void SetBaudText(const QString& text) { FBaudText = text; }
 
+    // The link requests go out on: MyComm in serial mode, ClientSocket1 otherwise.
+    IRtuLink& ActiveLink();
     TCommCtrl& MyComm() { return FComm; }
     TTcpChannel& ClientSocket1() { return FTcp; }
     TRichEditCtrl* LogCtrl() const { return FLogCtrl.get(); }
@@ -186,9 +210,8 @@ Q_SIGNALS:
 
 private:
     // IQueueHost
-    void SendSerial(const TDataBind& request) override;
-    void SendTcp(const TDataBind& request) override;
-    QString BaudText() const override { return FBaudText; }
+    IRtuLink& Link() override { return ActiveLink(); }
+    void RequestSent(const TDataBind& request) override;
     void QueueRanEmpty() override;
     void ScanSentLast() override;
     void RestoreOutputSwitch(int number, bool on) override;
@@ -203,6 +226,13 @@ private:
     void CountCrcError();
     void NetConnectedChanged(bool connected);
 
+    // Connects to the chosen network module (GDevIp, GNetPort) when no connection
+    // stands; the search results then name its device address. Warns and returns
+    // false when no module is chosen.
+    bool ConnectNetModule();
+    // The device address the search results give `ip`, else that of the module
+    // chosen by UseNetModule when it is the one.
+    std::optional<int> NetDeviceOf(const QString& ip) const;
     void ClientSocket1Lost();
     void MyCommLost();
     void ReportLost(const QString& what, int unanswered);
@@ -238,13 +268,11 @@ private:
     bool FRefreshPending = false;
     int FRefreshAnswered = 0;
     QElapsedTimer FStatsClock;
-    // After a serial time-out the next request waits for FQuietMs of line silence
-    // (from FTimedOutAt on), so that a late reply cannot be taken for its answer.
-    QElapsedTimer FTimedOutAt;
-    int FQuietMs = 0;
     int FLabelLocale = 0;
-    QString FBaudText = QStringLiteral("9600");
     QString FNetLookupText;
+    // The module UseNetModule chose: its IP and device address.
+    QString FChosenIp;
+    int FChosenId = 0;
     QString FAddressText;
     QString FSerialLookupText;
     std::function<std::optional<int>(const QString&)> FFindNetDevice;

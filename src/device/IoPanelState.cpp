@@ -1,6 +1,6 @@
 #include "IoPanelState.h"
 
-#include "link/DataBind.h"
+#include "device/DataBind.h"
 
 namespace {
 int Word(const QByteArray& d, int i)

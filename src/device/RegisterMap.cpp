@@ -246,7 +246,8 @@ void TRegisterMap::Clear()
     FModel = 0;
 }
 
-void TRegisterMap::BindRow(const void* row, quint8 funCodeR, quint8 funCodeW, TDtaType type, quint16 len, quint16 start)
+void TRegisterMap::BindRow(const TGridRow* row, quint8 funCodeR, quint8 funCodeW, TDtaType type, quint16 len,
+                           quint16 start)
 {
     auto b = std::make_unique<TDataBind>();
     b->FunCodeR = funCodeR;

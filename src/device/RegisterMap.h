@@ -1,5 +1,5 @@
 #pragma once
-#include "link/DataBind.h"
+#include "device/DataBind.h"
 
 #include <QHash>
 #include <QList>
@@ -7,6 +7,7 @@
 #include <vector>
 
 class TGridModel;
+class TGridRow;
 struct TProcessValues;
 
 // The register map of one product model: the row bindings (FBindQueue), the entries
@@ -47,7 +48,7 @@ public:
     static constexpr int LastScanAddress = 253;
 
 private:
-    void BindRow(const void* row, quint8 funCodeR, quint8 funCodeW, TDtaType type, quint16 len, quint16 start);
+    void BindRow(const TGridRow* row, quint8 funCodeR, quint8 funCodeW, TDtaType type, quint16 len, quint16 start);
     void AddDataEntry(quint8 funCodeR, quint8 funCodeW, quint16 start, bool isRefresh, TDtaType type, quint16 len);
     void AddSearchEntries(quint8 funCodeR, quint16 start, quint16 len, TDtaType type);
 

@@ -56,12 +56,7 @@ protected:
     bool Warned(const QString& text) const { return pane.Texts().contains(text); }
     void ConnectTo(TSilentModule& module, int devId)
     {
-        core->ActionUseTcpExecute();
-        G().GDevIp = QStringLiteral("127.0.0.1");
-        G().GNetPort = module.Port();
-        G().GDevId = devId;
-        core->SetNetLookupText(G().GDevIp);
-        core->ClientSocket1().Connect(G().GDevIp, module.Port());
+        core->UseNetModule(QStringLiteral("127.0.0.1"), module.Port(), devId);
         ASSERT_TRUE(WaitUntil([this] { return core->ClientSocket1().IsConnected(); }));
     }
 
