@@ -1,5 +1,6 @@
 #include "DeviceCore.h"
 
+#include "ModelCatalog.h"
 #include "RequestBuilder.h"
 #include "ValueCodec.h"
 #include "link/ProcessValues.h"
@@ -490,26 +491,26 @@ bool TDeviceCore::SendCommand(quint16 key, quint16 value)
 
 void TDeviceCore::cxButtonRestartClick()
 {
-    SendCommand(TRegisterMap::CommandKey(FMap.Model()), 0x0001);
+    SendCommand(TRegisterMap::CommandKey(FMap.Model()), ModuleCommand::Restart);
 }
 void TDeviceCore::cxButtonResetClick()
 {
-    SendCommand(TRegisterMap::CommandKey(FMap.Model()), 0x5555);
+    SendCommand(TRegisterMap::CommandKey(FMap.Model()), ModuleCommand::FactoryReset);
 }
 void TDeviceCore::cxButtonRestoreClick()
 {
-    SendCommand(179, 0x0002);
+    SendCommand(ModelCatalog::SettingsCommandRegister, ModuleCommand::RestoreDefaults);
 }
 void TDeviceCore::cxButtonSetClick()
 {
-    SendCommand(179, 0xAAAA);
+    SendCommand(ModelCatalog::SettingsCommandRegister, ModuleCommand::SaveAsDefaults);
 }
 
 void TDeviceCore::cxButtonTimingClick(const QDateTime& now)
 {
     if (!CheckConnection())
         return;
-    const TDataBind* entry = FMap.Entry(TRegisterMap::ClockKey);
+    const TDataBind* entry = FMap.Entry(quint16(ModelCatalog::RegistersOf(FMap.Model()).clock));
     if (!entry)
         return;
     EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, ValueCodec::TimeSettingData(now)));
@@ -542,7 +543,7 @@ void TDeviceCore::cxButtonModbusClick(const std::function<std::optional<QString>
         return;
     // Both go out from the next tick, to the old address.
     FQueue.Enqueue(RequestBuilder::WriteRegister(*addressEntry, g.GDevId, quint16(*address)));
-    FQueue.Enqueue(RequestBuilder::WriteRegister(*commandEntry, g.GDevId, 0x0001));
+    FQueue.Enqueue(RequestBuilder::WriteRegister(*commandEntry, g.GDevId, ModuleCommand::Restart));
     FAddressText.clear();
     FSerialLookupText.clear();
     FView.ClearAddressBoxes();

@@ -38,11 +38,10 @@ public:
     const TDataBind* SearchEntry(int address) const;
     int SearchCount() const { return int(FSearchQueue.size()); }
 
-    // Keys other parts look up, by model.
-    static quint16 CommandKey(int model) { return model == 19 ? 25068 : 179; }
-    static quint16 OutputKey(int model) { return model == 19 ? 1280 : 0; }
-    static quint16 AddressKey(int model) { return model == 19 ? 25001 : 177; }
-    static constexpr quint16 ClockKey = 106;
+    // Keys other parts look up, by model (ModelCatalog's TModelRegisters).
+    static quint16 CommandKey(int model);
+    static quint16 OutputKey(int model);
+    static quint16 AddressKey(int model);
 
     static constexpr int FirstScanAddress = 1;
     static constexpr int LastScanAddress = 253;

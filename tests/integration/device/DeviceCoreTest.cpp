@@ -119,6 +119,18 @@ TEST_F(DeviceCoreTest, ModuleNotAmongTheSearchResultsIsReadAtAddressZero)
     EXPECT_EQ(view.webpageShown, 1);
 }
 
+TEST_F(DeviceCoreTest, ACommandAfterALostConnectionReachesTheChosenModuleAtItsAddress)
+{
+    TSilentModule module;
+    ConnectTo(module, 7);
+    module.Drop();
+    ASSERT_TRUE(WaitUntil([this] { return !core->ClientSocket1().IsConnected(); }));
+    core->cxButtonRestartClick();
+    EXPECT_EQ(G().GDevId, 7);
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
+    EXPECT_EQ(module.received.right(8), AppendCrc(BuildWriteSingleRegister(7, 179, 0x0001)));
+}
+
 TEST_F(DeviceCoreTest, TcpRequestsCarryTheirCrcAndADisconnectDropsThemAll)
 {
     TSilentModule module;
