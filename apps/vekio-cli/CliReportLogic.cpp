@@ -3,7 +3,6 @@
 #include "CliReport.h"
 #include "CliSession.h"
 #include "device/DeviceCore.h"
-#include "device/RequestBuilder.h"
 #include "link/ProcessValues.h"
 
 #include <QJsonArray>
@@ -93,12 +92,8 @@ QList<TChannel> ChannelsOf(TDeviceCore& core)
 
 bool TCliSession::ReadReportAndLogic()
 {
-    if (!FCore->CheckConnection())
+    if (!FCore->ReadReportAndLogic())
         return false;
-    for (const TDataBind* e : FCore->Map().DictionaryEntries())
-        if (e->FunCodeR != 0 && (e->DataType == TReport || e->DataType == TReportDELTAAI || e->DataType == Tlogic))
-            FCore->Queue().Enqueue(RequestBuilder::Read(*e, G().GDevId));
-    FCore->Queue().SendNext();
     WaitIdle();
     for (const TCliView::TRegisters& r : FView.Registers()) {
         QByteArray data;

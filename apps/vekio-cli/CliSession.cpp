@@ -139,10 +139,7 @@ bool TCliSession::WaitFor(const std::function<bool()>& done, int ms)
 bool TCliSession::WaitIdle()
 {
     // A request takes at most one send and three waiting ticks of the slowest pacing.
-    TDataBind write;
-    write.Len = 123;
-    write.ToSendBuf = QByteArray::fromHex("0110000000000000");
-    const int interval = TRequestQueue::PacingMs(G().GUseUart, false, TRequestQueue::BaudOf(FOpt.baud), write);
+    const int interval = FCore->ActiveLink().PacingMs(TPacing{false, false, 123});
     const int budget = FCore->Queue().Count() * (TRequestQueue::WaitingTicks + 1) * interval + 2000;
     return WaitFor([this] { return FCore->Queue().IsEmpty(); }, budget);
 }
@@ -165,27 +162,10 @@ int TCliSession::Outcome()
 
 bool TCliSession::Connect()
 {
-    if (FOpt.Serial()) {
-        FCore->ActionUseUartExecute();
-        FCore->cxTextEditUartPropertiesChange(QString::number(FOpt.id));
-        return FCore->ActionUartOpenExecute(FOpt.serialPort, FOpt.baud, FOpt.parity, FOpt.byteSize, FOpt.stopBits);
-    }
-    FCore->ActionUseTcpExecute();
-    TProcessValues& g = G();
-    g.GDevIp = FOpt.tcpHost;
-    g.GNetPort = FOpt.tcpPort;
-    FCore->SetNetLookupText(FOpt.tcpHost);
-    const QString host = FOpt.tcpHost;
-    const int id = FOpt.id;
-    // The module given on the command line stands for a search result.
-    FCore->SetNetDeviceLookup(
-        [host, id](const QString& ip) { return ip == host ? std::optional<int>(id) : std::nullopt; });
-    g.GDevId = id;
-    FCore->ClientSocket1().Connect(g.GDevIp, g.GNetPort);
-    // A slow network may need longer than the channel's own wait; a refused or
-    // failed connection ends the wait at once.
-    WaitFor([this] { return FCore->ClientSocket1().IsConnected() || !FCore->ClientSocket1().Active(); }, 3000);
-    return FCore->ClientSocket1().IsConnected();
+    if (FOpt.Serial())
+        return FCore->UseSerialPort(FOpt.serialPort, FOpt.id, FOpt.baud, FOpt.parity, FOpt.byteSize, FOpt.stopBits);
+    // A slow network may need longer than the channel's own wait.
+    return FCore->UseNetModule(FOpt.tcpHost, FOpt.tcpPort, FOpt.id, 3000);
 }
 
 int TCliSession::Run()
@@ -300,10 +280,8 @@ int TCliSession::RunSetAddress()
 
 int TCliSession::RunIo()
 {
-    FCore->tmrRefreshTimer();
-    if (FCore->Queue().IsEmpty())
+    if (!FCore->PollOnce())
         return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("nothing to poll") : FWarnings.last());
-    FCore->Queue().SendNext();
     WaitIdle();
     QJsonObject json = CliReport::IoJson(*FCore, FOpt.model);
     json["timeouts"] = FCore->Queue().TimedOutTotal();
@@ -339,10 +317,8 @@ int TCliSession::RunScan()
     FCore->ActionUartSearchExecute();
     if (!FView.Scanning())
         return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("scan not started") : FWarnings.last());
-    TDataBind read;
-    read.ToSendBuf = QByteArray::fromHex("010300000010");
     const int baud = TRequestQueue::BaudOf(FOpt.baud);
-    const int step = TRequestQueue::PacingMs(true, true, baud, read);
+    const int step = SerialPacingMs(baud, TPacing{true, true, 16});
     WaitFor([this] { return !FView.Scanning(); }, 253 * step + 5000);
     // The last address may still answer after its request went out.
     WaitFor([] { return G().GSerialMode == smNormal; }, TRequestQueue::BaudTimeMs(baud, 60) + 500);
@@ -419,12 +395,10 @@ int TCliSession::RunWatch()
     QElapsedTimer since;
     while (!gInterrupted && (FOpt.count == 0 || polls < FOpt.count)) {
         since.start();
-        FCore->tmrRefreshTimer();
-        if (FCore->Queue().IsEmpty()) {
+        if (!FCore->PollOnce()) {
             status = Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("nothing to poll") : FWarnings.last());
             break;
         }
-        FCore->Queue().SendNext();
         WaitFor([this] { return FCore->Queue().IsEmpty() || gInterrupted; }, 60000);
         if (FCore->Queue().LostTotal() > 0) {
             status = Fail(ExitConnection, FLost);

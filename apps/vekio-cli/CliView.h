@@ -21,8 +21,8 @@ public:
     bool Scanning() const { return FScanning; }
     // A grid row was read: its reply came and was shown, and no request of it failed.
     bool RowRead(const TGridRow& row) const { return FShown.contains(&row) && !FFailed.contains(&row); }
-    // A request of the grid row `row` (a TDataBind's Row handle) was given up.
-    void MarkFailed(const void* row)
+    // A request of the grid row `row` (a TDataBind's Row) was given up.
+    void MarkFailed(const TGridRow* row)
     {
         if (row)
             FFailed.insert(row);
@@ -51,6 +51,6 @@ private:
     QMap<QString, QString> FLabels;
     QList<TRegisters> FRegisters;
     bool FScanning = false;
-    QSet<const void*> FShown;
-    QSet<const void*> FFailed;
+    QSet<const TGridRow*> FShown;
+    QSet<const TGridRow*> FFailed;
 };

@@ -76,17 +76,10 @@ TResult Measure(int model, int baud, int rounds)
     TDeviceCore core(view, nullptr);
     core.ApplyModel(model);
     if (baud) {
-        core.cxTextEditUartPropertiesChange(QStringLiteral("1"));
-        if (!core.ActionUartOpenExecute(sim.Link(), QString::number(baud > 0 ? baud : 115200), "None", "_8", "_1"))
+        if (!core.UseSerialPort(sim.Link(), 1, QString::number(baud > 0 ? baud : 115200)))
             return r;
     } else {
-        core.ActionUseTcpExecute();
-        G().GDevIp = QStringLiteral("127.0.0.1");
-        G().GNetPort = sim.Port();
-        G().GDevId = 1;
-        core.SetNetLookupText(G().GDevIp);
-        core.ClientSocket1().Connect(G().GDevIp, sim.Port());
-        if (!WaitUntil([&] { return core.ClientSocket1().IsConnected(); }, 5000))
+        if (!core.UseNetModule(QStringLiteral("127.0.0.1"), sim.Port(), 1, 5000))
             return r;
     }
     r.shape = ShapeOf(core);

@@ -45,8 +45,7 @@ TRun OurLink(const QString& link, int baud, int count)
     TNullMainView view;
     TDeviceCore core(view, nullptr);
     core.ApplyModel(11);
-    core.cxTextEditUartPropertiesChange(QStringLiteral("1"));
-    if (!core.ActionUartOpenExecute(link, QString::number(baud), "None", "_8", "_1"))
+    if (!core.UseSerialPort(link, 1, QString::number(baud)))
         return {};
     const TDataBind* entry = core.Map().Entry(180);
     for (int i = 0; i < count; ++i)

@@ -1,18 +1,18 @@
 #include "DeviceCore.h"
 
+#include "ModelCatalog.h"
 #include "RequestBuilder.h"
 #include "ValueCodec.h"
 #include "link/ProcessValues.h"
+#include "link/RawFrame.h"
 #include "util/CoreTexts.h"
 #include "util/DelayMs.h"
 #include "util/HexText.h"
 
-#include <QRegularExpression>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
-// The longest silence a serial line must keep after a time-out before the next request.
-constexpr int kMaxQuietMs = 2000;
-
 std::optional<int> WholeNumber(const QString& text)
 {
     bool ok = false;
@@ -30,7 +30,6 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
     G().GTimeoutCount = 0;
     G().GUseUart = true;
     G().GSerialMode = smNormal;
-    FComm.SetOnRcvModbus([this](QObject* sender, const TrModbusRtuRcv& r) { OnReply(sender, r); });
     if (pane) {
         FComm.CreatLogCtrl(pane);
         FLogCtrl = std::make_unique<TRichEditCtrl>(pane, QString());
@@ -39,13 +38,14 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
         FLogCtrl->DataHexAscType = haHex;
     }
     FTcp.SetLogCtrl(FLogCtrl.get());
-    FTcp.SetOnRcvModbus([this](QObject* sender, const TrModbusRtuRcv& r) { OnReply(sender, r); });
-    FTcp.SetOnDisconnect([this] { ClientSocket1Lost(); });
+    for (IRtuLink* link : {static_cast<IRtuLink*>(&FComm), static_cast<IRtuLink*>(&FTcp)}) {
+        connect(link, &IRtuLink::ReplyReceived, this, [this, link](const TrModbusRtuRcv& r) { OnReply(link, r); });
+        connect(link, &IRtuLink::ReplyRejected, this, [this] { CountCrcError(); });
+    }
+    connect(&FTcp, &IRtuLink::Closed, this, &TDeviceCore::ClientSocket1Lost);
+    connect(&FComm, &IRtuLink::Closed, this, &TDeviceCore::MyCommLost);
     FTcp.SetOnConnectedChanged([this](bool connected) { NetConnectedChanged(connected); });
-    FTcp.SetOnRejected([this](const QByteArray&) { CountCrcError(); });
-    FComm.SetOnRejected([this](const QByteArray&) { CountCrcError(); });
     FStatsClock.start();
-    FComm.SetOnLost([this] { MyCommLost(); });
     FIo.SetObserver([this](TIoPanelState::TPart part) { FView.IoPanelChanged(part); });
     FQueue.SetOnEmpty([this] {
         if (FRefreshPending) {
@@ -64,13 +64,9 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
 TDeviceCore::~TDeviceCore()
 {
     // The channels outlive the members their handlers reach: cut them loose first.
-    FTcp.SetOnDisconnect(nullptr);
+    disconnect(&FTcp, nullptr, this, nullptr);
+    disconnect(&FComm, nullptr, this, nullptr);
     FTcp.SetOnConnectedChanged(nullptr);
-    FTcp.SetOnRejected(nullptr);
-    FComm.SetOnRejected(nullptr);
-    FTcp.SetOnRcvModbus(nullptr);
-    FComm.SetOnRcvModbus(nullptr);
-    FComm.SetOnLost(nullptr);
     FTcp.Close();
     FTcp.SetLogCtrl(nullptr);
     if (FComm.OpenStatus())
@@ -101,19 +97,16 @@ void TDeviceCore::OnReply(QObject* sender, const TrModbusRtuRcv& reply)
 
 // ---- IQueueHost / IDispatchHost -------------------------------------------------
 
-void TDeviceCore::SendSerial(const TDataBind& request)
+IRtuLink& TDeviceCore::ActiveLink()
 {
-    FComm.SendUartParam(request);
-    // Scan probes wait for no reply: they are no requests of the link's health.
-    if (G().GSerialMode != smNormal)
-        return;
-    FStats.RequestSent(FStatsClock.elapsed());
-    Q_EMIT StatsChanged();
+    if (G().GUseUart)
+        return FComm;
+    return FTcp;
 }
 
-void TDeviceCore::SendTcp(const TDataBind& request)
+void TDeviceCore::RequestSent(const TDataBind& request)
 {
-    FTcp.SendFrame(AppendCrc(request.ToSendBuf));
+    Q_UNUSED(request);
     FStats.RequestSent(FStatsClock.elapsed());
     Q_EMIT StatsChanged();
 }
@@ -180,42 +173,12 @@ void TDeviceCore::TimedOut(const TDataBind& request)
     FStats.TimedOut();
     Q_EMIT StatsChanged();
     Q_EMIT RequestFailed(request);
-    if (!G().GUseUart) {
-        // Its reply may still come, and RTU cannot tell it from the reply to a
-        // same-shaped next request: it dies with this connection.
-        if (FTcp.IsConnected())
-            FTcp.Reconnect();
-        return;
-    }
-    // On a serial line the next request waits until the line has been silent for
-    // as long as the longest reply takes (bounded for slow lines): a late reply
-    // still arriving is over, and shown, before the next request goes out.
-    const int baud = TRequestQueue::BaudOf(FBaudText);
-    FQuietMs = qBound(20, TRequestQueue::BaudTimeMs(baud, TRtuReassembler::MaxFrameLength), kMaxQuietMs);
-    FTimedOutAt.start();
+    ActiveLink().RequestTimedOut();
 }
 
 int TDeviceCore::SendHoldMs()
 {
-    if (!G().GUseUart) {
-        // A module or gateway that sends a reply twice: the copy must come while no
-        // request waits for a reply, or it is taken for the next request's answer.
-        // What has reached this host is read first; a copy still on its way gets a
-        // short quiet time after the last byte.
-        if (FTcp.BytesWaiting())
-            return 1;
-        const qint64 silent = FTcp.SilentMs();
-        return silent < TTcpChannel::ReplyGuardMs ? int(TTcpChannel::ReplyGuardMs - silent) : 0;
-    }
-    if (FQuietMs <= 0 || !FTimedOutAt.isValid())
-        return 0;
-    const qint64 silent = FComm.SilentMs();
-    // A line that never falls silent holds the queue no longer than a few silences.
-    if (silent >= FQuietMs || FTimedOutAt.elapsed() >= 4 * qint64(FQuietMs)) {
-        FQuietMs = 0;
-        return 0;
-    }
-    return int(FQuietMs - silent);
+    return ActiveLink().SendHoldMs();
 }
 
 void TDeviceCore::ReportLost(const QString& what, int unanswered)
@@ -251,7 +214,7 @@ void TDeviceCore::ReadPause()
 
 void TDeviceCore::WarnLog(const QString& text)
 {
-    TRichEditCtrl* log = G().GUseUart ? FComm.LogCtrl() : FLogCtrl.get();
+    TRichEditCtrl* log = ActiveLink().LinkLog();
     if (log)
         log->AddWarn(text);
     Q_EMIT Warning(text);
@@ -300,7 +263,6 @@ void TDeviceCore::ActionUseUartExecute()
 bool TDeviceCore::ActionUartOpenExecute(const QString& name, const QString& baudText, const QString& parity,
                                         const QString& byteSize, const QString& stopBits)
 {
-    FBaudText = baudText;
     const int baud = TRequestQueue::BaudOf(baudText);
     if (!FComm.Open(name, quint32(baud), StrToParity(parity), StrToByteSize(byteSize), StrToStopBits(stopBits)))
         return false;
@@ -327,24 +289,10 @@ bool TDeviceCore::CheckConnection()
         return false;
     TProcessValues& g = G();
     g.GSerialMode = smNormal;
-    if (!g.GUseUart && !FTcp.IsConnected()) {
-        if (FNetLookupText.isEmpty() && g.GDevId == 0) {
-            WarnLog(CoreText(TCoreText::DevNotConnected));
+    if (&ActiveLink() == &FTcp) {
+        if (!FTcp.IsConnected() && !ConnectNetModule())
             return false;
-        }
-        FTcp.Connect(g.GDevIp, g.GNetPort);
-        if (!FTcp.IsConnected()) {
-            const auto id = FFindNetDevice ? FFindNetDevice(FNetLookupText) : std::nullopt;
-            if (id) {
-                g.GDevId = *id;
-                g.GDevIp = FNetLookupText;
-                FView.ShowWebpageButton();
-            } else {
-                g.GDevId = 0;
-            }
-        }
-    }
-    if (g.GUseUart && !FComm.OpenStatus()) {
+    } else if (!FComm.Ready()) {
         WarnLog(CoreText(TCoreText::PortNotOpen));
         return false;
     }
@@ -360,7 +308,7 @@ void TDeviceCore::dxBarLargeButtonQueryClick()
 {
     if (RefusedWhileScanning())
         return;
-    if (G().GUseUart)
+    if (&ActiveLink() == &FComm)
         UartQueryData();
     else
         TCPQueryData();
@@ -381,23 +329,109 @@ void TDeviceCore::UartQueryData()
 
 void TDeviceCore::TCPQueryData()
 {
-    TProcessValues& g = G();
-    if (!FTcp.IsConnected()) {
-        if (FNetLookupText.isEmpty() && g.GDevId == 0) {
-            WarnLog(CoreText(TCoreText::DevNotConnected));
-            return;
-        }
-        FTcp.Connect(FNetLookupText, g.GNetPort);
-        const auto id = FFindNetDevice ? FFindNetDevice(FNetLookupText) : std::nullopt;
-        if (id) {
-            g.GDevId = *id;
-            g.GDevIp = FNetLookupText;
-            FView.ShowWebpageButton();
-        } else {
-            g.GDevId = 0;
-        }
+    // A module that does not connect is still asked: the time-outs say it is gone.
+    if (!FTcp.IsConnected() && FNetLookupText.isEmpty() && G().GDevId == 0) {
+        WarnLog(CoreText(TCoreText::DevNotConnected));
+        return;
     }
-    QueryData(g.GDevId);
+    ConnectNetModule();
+    QueryData(G().GDevId);
+}
+
+bool TDeviceCore::ConnectNetModule()
+{
+    if (FTcp.IsConnected())
+        return true;
+    TProcessValues& g = G();
+    if (FNetLookupText.isEmpty() && g.GDevId == 0) {
+        WarnLog(CoreText(TCoreText::DevNotConnected));
+        return false;
+    }
+    FTcp.Connect(g.GDevIp, g.GNetPort);
+    // The search results name the module's device address; a module they do not
+    // know is asked at address 0.
+    if (const auto id = NetDeviceOf(FNetLookupText)) {
+        g.GDevId = *id;
+        g.GDevIp = FNetLookupText;
+        FView.ShowWebpageButton();
+    } else {
+        g.GDevId = 0;
+    }
+    return true;
+}
+
+std::optional<int> TDeviceCore::NetDeviceOf(const QString& ip) const
+{
+    if (FFindNetDevice)
+        if (const auto id = FFindNetDevice(ip))
+            return id;
+    if (!ip.isEmpty() && ip == FChosenIp && FChosenId != 0)
+        return FChosenId;
+    return std::nullopt;
+}
+
+void TDeviceCore::SetNetLookupText(const QString& text)
+{
+    FNetLookupText = text;
+    if (!text.isEmpty())
+        G().GDevIp = text;
+}
+
+bool TDeviceCore::UseNetModule(const QString& ip, quint16 port, int devId, int waitMs)
+{
+    if (&ActiveLink() != &FTcp)
+        ActionUseTcpExecute();
+    TProcessValues& g = G();
+    g.GNetPort = port;
+    g.GDevId = devId;
+    SetNetLookupText(ip);
+    FChosenIp = ip;
+    FChosenId = devId;
+    if (FTcp.IsConnected() && FTcp.Address() == ip && FTcp.Port() == port)
+        return true; // the same module again: the connection stands
+    if (FTcp.Active())
+        FTcp.Close();
+    FTcp.Connect(ip, port);
+    if (waitMs > 0 && !FTcp.IsConnected() && FTcp.Active()) {
+        // A slow network may need longer than the channel's own wait; a refused or
+        // failed connection ends the wait at once.
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(FTcp.Socket(), &QAbstractSocket::stateChanged, &loop, [this, &loop] {
+            if (FTcp.IsConnected() || !FTcp.Active())
+                loop.quit();
+        });
+        limit.start(waitMs);
+        loop.exec();
+    }
+    return FTcp.IsConnected();
+}
+
+void TDeviceCore::DropNetModule()
+{
+    FNetLookupText.clear();
+    FChosenIp.clear();
+    if (FTcp.Active())
+        FTcp.Close();
+}
+
+bool TDeviceCore::UseSerialPort(const QString& name, int devId, const QString& baudText, const QString& parity,
+                                const QString& byteSize, const QString& stopBits)
+{
+    ActionUseUartExecute();
+    cxTextEditUartPropertiesChange(QString::number(devId));
+    return ActionUartOpenExecute(name, baudText, parity, byteSize, stopBits);
+}
+
+bool TDeviceCore::PollOnce()
+{
+    tmrRefreshTimer();
+    if (FQueue.IsEmpty())
+        return false;
+    FQueue.SendNext();
+    return true;
 }
 
 void TDeviceCore::QueryData(int vDevId)
@@ -457,26 +491,26 @@ bool TDeviceCore::SendCommand(quint16 key, quint16 value)
 
 void TDeviceCore::cxButtonRestartClick()
 {
-    SendCommand(TRegisterMap::CommandKey(FMap.Model()), 0x0001);
+    SendCommand(TRegisterMap::CommandKey(FMap.Model()), ModuleCommand::Restart);
 }
 void TDeviceCore::cxButtonResetClick()
 {
-    SendCommand(TRegisterMap::CommandKey(FMap.Model()), 0x5555);
+    SendCommand(TRegisterMap::CommandKey(FMap.Model()), ModuleCommand::FactoryReset);
 }
 void TDeviceCore::cxButtonRestoreClick()
 {
-    SendCommand(179, 0x0002);
+    SendCommand(ModelCatalog::SettingsCommandRegister, ModuleCommand::RestoreDefaults);
 }
 void TDeviceCore::cxButtonSetClick()
 {
-    SendCommand(179, 0xAAAA);
+    SendCommand(ModelCatalog::SettingsCommandRegister, ModuleCommand::SaveAsDefaults);
 }
 
 void TDeviceCore::cxButtonTimingClick(const QDateTime& now)
 {
     if (!CheckConnection())
         return;
-    const TDataBind* entry = FMap.Entry(TRegisterMap::ClockKey);
+    const TDataBind* entry = FMap.Entry(quint16(ModelCatalog::RegistersOf(FMap.Model()).clock));
     if (!entry)
         return;
     EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, ValueCodec::TimeSettingData(now)));
@@ -509,7 +543,7 @@ void TDeviceCore::cxButtonModbusClick(const std::function<std::optional<QString>
         return;
     // Both go out from the next tick, to the old address.
     FQueue.Enqueue(RequestBuilder::WriteRegister(*addressEntry, g.GDevId, quint16(*address)));
-    FQueue.Enqueue(RequestBuilder::WriteRegister(*commandEntry, g.GDevId, 0x0001));
+    FQueue.Enqueue(RequestBuilder::WriteRegister(*commandEntry, g.GDevId, ModuleCommand::Restart));
     FAddressText.clear();
     FSerialLookupText.clear();
     FView.ClearAddressBoxes();
@@ -668,13 +702,15 @@ void TDeviceCore::tmrRefreshTimer()
     }
     TProcessValues& g = G();
     g.GSerialMode = smNormal;
-    if (g.GUseUart && !FComm.OpenStatus()) {
-        WarnLog(CoreText(TCoreText::PortNotOpen));
-        StopAutoRefresh();
-        return;
-    }
-    if (!g.GUseUart && !FTcp.IsConnected()) {
-        FTcp.Connect(g.GDevIp, g.GNetPort);
+    IRtuLink& link = ActiveLink();
+    if (!link.Ready()) {
+        if (&link == &FComm) {
+            WarnLog(CoreText(TCoreText::PortNotOpen));
+            StopAutoRefresh();
+        } else {
+            // The next tick finds the connection up, or tries again.
+            FTcp.Connect(g.GDevIp, g.GNetPort);
+        }
         return;
     }
     if (g.GDevId == 0) {
@@ -704,31 +740,25 @@ void TDeviceCore::SendRawFrame(const QString& text, bool addCrc)
         return;
     TProcessValues& g = G();
     g.GAddCrc = addCrc;
-    QString hex = text;
-    hex.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (!IsHexDigits(hex)) {
+    std::optional<QByteArray> frame = BuildRawFrame(text, false);
+    if (!frame) {
         WarnLog(ValueCodec::BadInputText());
         return;
     }
-    if (hex.isEmpty())
+    if (frame->isEmpty())
         return;
-    if (g.GUseUart) {
-        FComm.SendReadUartParam(hex);
-        return;
-    }
-    if (!FTcp.IsConnected()) {
-        if (FNetLookupText.isEmpty()) {
-            WarnLog(CoreText(TCoreText::DevNotConnected));
-            return;
+    if (addCrc)
+        frame = AppendCrc(*frame);
+    IRtuLink& link = ActiveLink();
+    if (&link == &FTcp) {
+        if (!FTcp.IsConnected()) {
+            if (FNetLookupText.isEmpty()) {
+                WarnLog(CoreText(TCoreText::DevNotConnected));
+                return;
+            }
+            FTcp.Connect(g.GDevIp, g.GNetPort);
         }
-        FTcp.Connect(g.GDevIp, g.GNetPort);
+        DelayMs(300);
     }
-    DelayMs(300);
-    QByteArray frame;
-    HexToBytes(hex.left(hex.size() & ~qsizetype(1)), frame);
-    if (hex.size() % 2)
-        frame.append('\0'); // the lone last digit counts as a byte of its own
-    if (g.GAddCrc)
-        frame = AppendCrc(frame);
-    FTcp.SendFrame(frame);
+    link.Send(*frame);
 }

@@ -39,6 +39,10 @@ enum class TEditResult {
 // request queue with its timer TimerSend, the dispatcher, the IO panel state and the
 // scan list, and carries the main window's commands under their names. The GUI and
 // the CLI drive this one object; what it shows goes through IMainView.
+//
+// Front ends start with the intent methods (UseNetModule, UseSerialPort, ReadAll,
+// PollOnce), then call the window's named events below; each says what it writes.
+// Requests go out on ActiveLink(), chosen by the connection mode in one place.
 class TDeviceCore : public QObject, private IQueueHost, private IDispatchHost {
     Q_OBJECT
 public:
@@ -52,59 +56,107 @@ public:
     // the widgets.
     TLayout ApplyModel(int model, const QString& fileVersion = QString());
 
-    // Connection modes and the serial port.
+    // ---- What front ends do ----------------------------------------------------
+    // Use the module at `ip`:`port`, device address `devId`, over the network: the
+    // network mode is taken when it is not the mode in use, GDevIp, GNetPort and
+    // GDevId are set, and the connection is made (a connection to that very module
+    // stands). Waits up to `waitMs` beyond the channel's own 300 ms for the
+    // connection to come up; true when it is up.
+    bool UseNetModule(const QString& ip, quint16 port, int devId, int waitMs = 0);
+    // Forget the network module: no lookup text, the connection closed.
+    void DropNetModule();
+    // Use device `devId` on serial port `name`: the serial mode is taken, the
+    // address set and the port opened with the settings boxes' texts (as
+    // ActionUartOpenExecute). True when the port is open.
+    bool UseSerialPort(const QString& name, int devId, const QString& baudText,
+                       const QString& parity = QStringLiteral("None"), const QString& byteSize = QStringLiteral("_8"),
+                       const QString& stopBits = QStringLiteral("_1"));
+    // Read every parameter of the chosen module (the read button): queues a read of
+    // every shown row and every dictionary entry, and sends the first.
+    void ReadAll() { dxBarLargeButtonQueryClick(); }
+    // Poll the IO once (one auto-refresh tick, its first request sent at once).
+    // False, with a warning, when nothing could be queued.
+    bool PollOnce();
+    // Read the report settings and the logic rows of the chosen module (the report
+    // pane and logic rows show them). False, with a warning, when not connected.
+    bool ReadReportAndLogic();
+
+    // ---- Connection modes and the serial port ------------------------------------
+    // Serial mode: GUseUart set, the queue emptied, auto-refresh stopped, TCP closed.
     void ActionUseUartExecute();
+    // Network mode: GUseUart cleared, scan ended, queue emptied, auto-refresh
+    // stopped, the serial port closed.
     void ActionUseTcpExecute();
     // Opens the port with the settings boxes' texts (a baud text that is not a
-    // positive whole number opens at 115200).
+    // positive whole number opens at 115200); the link statistics start over.
     bool ActionUartOpenExecute(const QString& name, const QString& baudText, const QString& parity,
                                const QString& byteSize, const QString& stopBits);
+    // Closes the port, ends a scan and empties the queue.
     void ActionUartCloseExecute();
+    // True when a request may go out: the link is ready (a network module is
+    // connected on demand) and a device address is chosen; warns otherwise.
     bool CheckConnection();
+    // Writes a warning to the active link's log and emits Warning.
     void WarnLog(const QString& text) override;
+    // Stops auto-refresh and leaves any scan or upgrade routing (GSerialMode normal).
     void CloseSearchAndReadWrite();
 
-    // Parameter reads and writes.
+    // ---- Parameter reads and writes -----------------------------------------------
+    // The read button: queues a read of every shown row and dictionary entry.
     void dxBarLargeButtonQueryClick();
-    void UartQueryData();
-    void TCPQueryData();
-    void QueryData(int vDevId);
-    // The grid's edit event: `row` already holds the committed value of `editor`.
+    // The grid's edit event: `row` already holds the committed value of `editor`;
+    // writes the row's registers (function 16) when the value is accepted.
     TEditResult cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor);
 
-    // Module commands.
+    // ---- Module commands ------------------------------------------------------------
+    // Restart: ModuleCommand::Restart to the command register.
     void cxButtonRestartClick();
+    // Factory reset: ModuleCommand::FactoryReset to the command register.
     void cxButtonResetClick();
+    // Restore defaults: ModuleCommand::RestoreDefaults to the settings command register.
     void cxButtonRestoreClick();
+    // Save as defaults: ModuleCommand::SaveAsDefaults (0xAAAA) to the settings command register.
     void cxButtonSetClick();
+    // Sets the module clock to `now` (8 BCD bytes to the clock register).
     void cxButtonTimingClick(const QDateTime& now = QDateTime::currentDateTime());
-    // `ask` shows the input dialog and returns the answer, nothing when cancelled.
+    // Changes the Modbus address: `ask` shows the input dialog and returns the
+    // answer, nothing when cancelled; writes the address register and then
+    // ModuleCommand::Restart, both to the old address, and forgets the chosen address.
     void cxButtonModbusClick(const std::function<std::optional<QString>()>& ask);
 
-    // Serial address scan and address entry.
+    // ---- Serial address scan and address entry ------------------------------------
+    // Starts a scan: one read of the name register at every address 1..253.
     void ActionUartSearchExecute();
+    // Stops a scan: the queue emptied, the line back to normal routing.
     void ActionUartStopExecute();
+    // The scan result list's choice: its number becomes GDevId.
     void cxLookupUartSearchPropertiesChange(const QString& text);
+    // A key in the scan result list: a digit starts an address of one's own.
     void cxLookupUartSearchKeyPress(QChar key);
+    // The address box: its whole number becomes GDevId (0 for none).
     void cxTextEditUartPropertiesChange(const QString& text);
     // A serial scan is under way: its requests are still being sent.
     bool Scanning() const;
     // The TCP port box "TCPS端口".
     void dxBarEditTcpSPortChange(const QString& text);
-    // The network lookup box's text (the chosen module's IP).
-    void SetNetLookupText(const QString& text) { FNetLookupText = text; }
+    // The network lookup box's text (the chosen module's IP; a text that is not
+    // empty becomes GDevIp).
+    void SetNetLookupText(const QString& text);
     // The network search results (ClientDataSet2): DevID of a module by its IP.
     void SetNetDeviceLookup(std::function<std::optional<int>(const QString& ip)> lookup)
     {
         FFindNetDevice = std::move(lookup);
     }
 
-    // IO panel.
+    // ---- IO panel ------------------------------------------------------------------------
+    // Mouse-down on output switch `number`: writes the opposite of its state (function 5).
     void AbToggleSwitch1MouseDown(int number);
     // Writes output `number` to `on` by the switch rule (the switch is shown in the
     // opposite state first, then clicked).
     void SetOutput(int number, bool on);
+    // The auto-refresh switch: starts or stops the refresh timer.
     void dxToggleSwitch1Click(bool on);
+    // One refresh tick: queues a read of every refresh entry (DI, DO, analog, clock).
     void tmrRefreshTimer();
     bool AutoRefresh() const { return FAutoRefresh; }
 
@@ -141,13 +193,26 @@ public:
     TWriteOutcome LogicSetClick(int row);
     void ShowLogicCmd(quint16 key, const TLogicCmdData& data);
 
-    // Raw frame console: hex text sent as typed or with a CRC appended.
+    // Raw frame console: hex text sent as typed or with a CRC appended, on the
+    // active link, outside the queue.
     void SendRawFrame(const QString& text, bool addCrc);
+
+    // ---- Internal steps of the read button ------------------------------------------
+    // Front ends call ReadAll or dxBarLargeButtonQueryClick; tests drive these alone.
+    // The serial read: checks the port and the address, then QueryData.
+    void UartQueryData();
+    // The network read: connects to the chosen module when needed, then QueryData.
+    void TCPQueryData();
+    // Queues a read of every shown row and every readable dictionary entry of device
+    // `vDevId` and sends the first.
+    void QueryData(int vDevId);
 
     // The locale of the label texts (1033, 2052, 0 for none).
     void SetLabelLocale(int locale) { FLabelLocale = locale; }
-    void SetBaudText(const QString& text) { FBaudText = text; }
 
+    // ---- Parts (tests and the window's views read them) ---------------------------
+    // The link requests go out on: MyComm in serial mode, ClientSocket1 otherwise.
+    IRtuLink& ActiveLink();
     TCommCtrl& MyComm() { return FComm; }
     TTcpChannel& ClientSocket1() { return FTcp; }
     TRichEditCtrl* LogCtrl() const { return FLogCtrl.get(); }
@@ -186,9 +251,8 @@ Q_SIGNALS:
 
 private:
     // IQueueHost
-    void SendSerial(const TDataBind& request) override;
-    void SendTcp(const TDataBind& request) override;
-    QString BaudText() const override { return FBaudText; }
+    IRtuLink& Link() override { return ActiveLink(); }
+    void RequestSent(const TDataBind& request) override;
     void QueueRanEmpty() override;
     void ScanSentLast() override;
     void RestoreOutputSwitch(int number, bool on) override;
@@ -203,6 +267,13 @@ private:
     void CountCrcError();
     void NetConnectedChanged(bool connected);
 
+    // Connects to the chosen network module (GDevIp, GNetPort) when no connection
+    // stands; the search results then name its device address. Warns and returns
+    // false when no module is chosen.
+    bool ConnectNetModule();
+    // The device address the search results give `ip`, else that of the module
+    // chosen by UseNetModule when it is the one.
+    std::optional<int> NetDeviceOf(const QString& ip) const;
     void ClientSocket1Lost();
     void MyCommLost();
     void ReportLost(const QString& what, int unanswered);
@@ -238,13 +309,11 @@ private:
     bool FRefreshPending = false;
     int FRefreshAnswered = 0;
     QElapsedTimer FStatsClock;
-    // After a serial time-out the next request waits for FQuietMs of line silence
-    // (from FTimedOutAt on), so that a late reply cannot be taken for its answer.
-    QElapsedTimer FTimedOutAt;
-    int FQuietMs = 0;
     int FLabelLocale = 0;
-    QString FBaudText = QStringLiteral("9600");
     QString FNetLookupText;
+    // The module UseNetModule chose: its IP and device address.
+    QString FChosenIp;
+    int FChosenId = 0;
     QString FAddressText;
     QString FSerialLookupText;
     std::function<std::optional<int>(const QString&)> FFindNetDevice;

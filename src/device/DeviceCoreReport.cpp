@@ -2,13 +2,12 @@
 #include "DeviceCore.h"
 #include "RequestBuilder.h"
 #include "link/ModbusRtu.h"
-#include "util/CoreTexts.h"
 #include "link/ProcessValues.h"
+#include "util/CoreTexts.h"
 
 using namespace ReportCodec;
 
 namespace {
-
 
 TWriteOutcome Outcome(TWriteOutcome::TKind kind, const QString& text = QString())
 {
@@ -258,4 +257,15 @@ TWriteOutcome TDeviceCore::LogicSetClick(int row)
 void TDeviceCore::ShowLogicCmd(quint16 key, const TLogicCmdData& data)
 {
     FLogic.ShowLogicCmd(key, data);
+}
+
+bool TDeviceCore::ReadReportAndLogic()
+{
+    if (!CheckConnection())
+        return false;
+    for (const TDataBind* e : FMap.DictionaryEntries())
+        if (e->FunCodeR != 0 && (e->DataType == TReport || e->DataType == TReportDELTAAI || e->DataType == Tlogic))
+            FQueue.Enqueue(RequestBuilder::Read(*e, G().GDevId));
+    FQueue.SendNext();
+    return true;
 }

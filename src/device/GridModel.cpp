@@ -52,7 +52,7 @@ TGridRow* TGridModel::Row(const QString& nameOrAlias) const
     return FByName.value(nameOrAlias, nullptr);
 }
 
-TGridRow* TGridModel::RowOf(const void* handle) const
+TGridRow* TGridModel::RowOf(const TGridRow* handle) const
 {
     if (!handle)
         return nullptr;

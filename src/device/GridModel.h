@@ -50,8 +50,9 @@ public:
     const std::vector<std::unique_ptr<TGridRow>>& Rows() const { return FRows; }
     // By objectName or short alias; nullptr when unknown.
     TGridRow* Row(const QString& nameOrAlias) const;
-    // The row an opaque handle (TDataBind::Row) points to, when it is one of ours.
-    TGridRow* RowOf(const void* handle) const;
+    // The row a request's TDataBind::Row points to, when it is still one of ours
+    // (a request may outlive the grid it was made for).
+    TGridRow* RowOf(const TGridRow* handle) const;
 
     bool CategoryVisible(const QString& name) const { return FCategoryVisible.value(name, true); }
     void SetCategoryVisible(const QString& name, bool on) { FCategoryVisible[name] = on; }

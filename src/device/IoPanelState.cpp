@@ -1,6 +1,7 @@
 #include "IoPanelState.h"
 
-#include "link/DataBind.h"
+#include "ModelCatalog.h"
+#include "device/DataBind.h"
 
 namespace {
 int Word(const QByteArray& d, int i)
@@ -30,18 +31,8 @@ int TIoPanelState::DiCount(int model)
 
 int TIoPanelState::DoCount(int model)
 {
-    switch (model) {
-    case 11:
-    case 12:
-    case 19: return 8;
-    case 13:
-    case 14:
-    case 17:
-    case 18: return 4;
-    case 15:
-    case 16: return 16;
-    default: return 0;
-    }
+    const TModelInfo* m = ModelCatalog::Find(model);
+    return m ? m->doCount : 0;
 }
 
 QString TIoPanelState::CurrentText(int microAmps)
@@ -65,7 +56,7 @@ void TIoPanelState::Notify(TPart part) const
 
 void TIoPanelState::ShowPanelDI(const TDataBind& binding, const QByteArray& data)
 {
-    if ((binding.StartAddr != 32 && binding.StartAddr != 1024) || data.isEmpty())
+    if (binding.StartAddr != ModelCatalog::RegistersOf(FModel).inputs || data.isEmpty())
         return;
     // Only eight LEDs exist; the 16-input count of the SIGMA models never reaches here.
     const int n = qMin(DiCount(FModel), 8);
@@ -78,7 +69,7 @@ void TIoPanelState::ShowPanelDI(const TDataBind& binding, const QByteArray& data
 
 void TIoPanelState::ShowPanelDO(const TDataBind& binding, const QByteArray& data)
 {
-    if ((binding.StartAddr != 0 && binding.StartAddr != 1280) || data.isEmpty())
+    if (binding.StartAddr != ModelCatalog::RegistersOf(FModel).outputs || data.isEmpty())
         return;
     const int n = DoCount(FModel);
     for (int i = 1; i <= n; ++i) {
@@ -98,38 +89,17 @@ void TIoPanelState::ShowPanelDO(const TDataBind& binding, const QByteArray& data
 void TIoPanelState::ShowPanelAI(const TDataBind& binding, const QByteArray& data)
 {
     const int registers = int(data.size() / 2);
-    if (registers < 1)
+    const TAnalogTarget target = ModelCatalog::AnalogTarget(FModel, binding.StartAddr);
+    if (registers < 1 || target.kind == TAnalogTarget::None)
         return;
-    const int first = Word(data, 0);
-    const quint16 start = binding.StartAddr;
-    if (FModel == 17 || FModel == 18) {
-        if (start >= 88 && start <= 91)
-            SetMeterRaw(start - 87, first);
-        else if (start >= 96 && start <= 99)
-            SetMeterRaw(start - 91, first);
+    // A read shorter than the target's span feeds the instruments it reaches.
+    for (int i = 0; i < qMin(target.span, registers); ++i) {
+        if (target.kind == TAnalogTarget::Thermometer)
+            SetThermometerRaw(target.first + i, Word(data, 2 * i));
         else
-            return;
-        Notify(pMeters);
-        return;
+            SetMeterRaw(target.first + i, Word(data, 2 * i));
     }
-    const bool second = registers >= 2;
-    const int next = second ? Word(data, 2) : 0;
-    if (start == 80 || start == 25069) {
-        SetThermometerRaw(1, first);
-        if (second)
-            SetThermometerRaw(2, next);
-        Notify(pThermometers);
-    } else if (start == 88 || start == 25073) {
-        SetMeterRaw(1, first);
-        if (second)
-            SetMeterRaw(2, next);
-        Notify(pMeters);
-    } else if (start == 96 || start == 25077) {
-        SetMeterRaw(5, first);
-        if (second)
-            SetMeterRaw(6, next);
-        Notify(pMeters);
-    }
+    Notify(target.kind == TAnalogTarget::Thermometer ? pThermometers : pMeters);
 }
 
 void TIoPanelState::SetMeterRaw(int n, int raw)

@@ -6,14 +6,53 @@ namespace ModelCatalog {
 
 const QList<TModelInfo>& All()
 {
+    // command, address, name, clock, outputs, inputs, temperature, voltage, current
+    constexpr TModelRegisters kKappa{179, 177, 4232, 106, 0, 32, -1, -1, -1};
+    constexpr TModelRegisters kLamda{179, 177, 4232, 106, 0, 32, 80, 88, 96};
+    constexpr TModelRegisters kSigma{179, 177, 4232, 106, 0, -1, -1, -1, -1};
+    constexpr TModelRegisters kDelta{179, 177, 4232, 106, 0, 32, -1, 88, 96};
+    constexpr TModelRegisters kOmegax{25068, 25001, 25052, 106, 1280, 1024, 25069, 25073, 25077};
     static const QList<TModelInfo> models = {
-        {11, "KAPPA-NW", "KAPPA-NW", 8, 8, 0, 43},  {12, "KAPPA-CM", "KAPPA-CM", 8, 8, 0, 23},
-        {13, "LAMDA-NW", "LAMDAT-NW", 4, 4, 1, 61}, {14, "LAMDA-CM", "LAMDAT-CM", 4, 4, 1, 46},
-        {15, "SIGMA-NW", "SIGMA-NW", 0, 16, 0, 43}, {16, "SIGMA-CM", "SIGMA-CM", 0, 16, 0, 31},
-        {17, "DELTA-CX", "DELTA-CX", 4, 4, 4, 48},  {18, "DELTA-RF", "DELTA-RF", 4, 4, 4, 37},
-        {19, "OMEGAX", "OMEGAX", 8, 8, 1, 39},
+        {11, "KAPPA-NW", "KAPPA-NW", 8, 8, 0, 43, kKappa, false, false},
+        {12, "KAPPA-CM", "KAPPA-CM", 8, 8, 0, 23, kKappa, false, false},
+        {13, "LAMDA-NW", "LAMDAT-NW", 4, 4, 1, 61, kLamda, false, false},
+        {14, "LAMDA-CM", "LAMDAT-CM", 4, 4, 1, 46, kLamda, false, false},
+        {15, "SIGMA-NW", "SIGMA-NW", 0, 16, 0, 43, kSigma, false, false},
+        {16, "SIGMA-CM", "SIGMA-CM", 0, 16, 0, 31, kSigma, false, false},
+        {17, "DELTA-CX", "DELTA-CX", 4, 4, 4, 48, kDelta, true, false},
+        {18, "DELTA-RF", "DELTA-RF", 4, 4, 4, 37, kDelta, true, false},
+        {19, "OMEGAX", "OMEGAX", 8, 8, 1, 39, kOmegax, false, true},
     };
     return models;
+}
+
+const TModelRegisters& RegistersOf(int number)
+{
+    static constexpr TModelRegisters kNone{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const TModelInfo* m = Find(number);
+    return m ? m->reg : kNone;
+}
+
+TAnalogTarget AnalogTarget(int model, int start)
+{
+    const TModelInfo* m = Find(model);
+    if (!m || start < 0)
+        return {};
+    const TModelRegisters& r = m->reg;
+    if (m->analogPerChannel) {
+        if (r.voltage >= 0 && start >= r.voltage && start < r.voltage + 4)
+            return {TAnalogTarget::Meter, start - r.voltage + 1, 1};
+        if (r.current >= 0 && start >= r.current && start < r.current + 4)
+            return {TAnalogTarget::Meter, start - r.current + 5, 1};
+        return {};
+    }
+    if (start == r.temperature)
+        return {TAnalogTarget::Thermometer, 1, 2};
+    if (start == r.voltage)
+        return {TAnalogTarget::Meter, 1, 2};
+    if (start == r.current)
+        return {TAnalogTarget::Meter, 5, 2};
+    return {};
 }
 
 const TModelInfo* Find(int number)

@@ -1,10 +1,35 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
-// The nine product models: number, list name, window-title text, channel counts and
-// the fixed request count of a full read (the progress bar moves by it).
+// The registers other parts look up by model: start addresses, -1 where the model
+// has none.
+struct TModelRegisters {
+    int command;     // the module command register (restart, factory reset)
+    int address;     // the Modbus address register
+    int name;        // the device name; the serial scan reads it at every address
+    int clock;       // the module clock, 8 BCD bytes
+    int outputs;     // the first DO coil
+    int inputs;      // the first DI input
+    int temperature; // the first temperature register
+    int voltage;     // the first voltage channel
+    int current;     // the first current channel
+};
+
+// The values the module command registers take.
+namespace ModuleCommand {
+constexpr quint16 Restart = 0x0001;         // command register
+constexpr quint16 FactoryReset = 0x5555;    // command register
+constexpr quint16 RestoreDefaults = 0x0002; // settings command register
+constexpr quint16 SaveAsDefaults = 0xAAAA;  // settings command register
+} // namespace ModuleCommand
+
+// The nine product models and every fact that differs between them: number, list
+// name, window-title text, channel counts, the fixed request count of a full read
+// (the progress bar moves by it), the registers looked up by model and how the
+// analog channels are read.
 struct TModelInfo {
     int number;           // 11..19
     const char* name;     // list entry, e.g. "KAPPA-NW"
@@ -13,14 +38,36 @@ struct TModelInfo {
     int doCount;          // DO switches used
     int sensorChoices;    // analog channel choices the selection asks for (0, 1 or 4)
     int fullReadRequests; // request count of a full read
+    TModelRegisters reg;
+    // Each analog channel is read alone (voltage+0..3 feed meters 1..4, current+0..3
+    // meters 5..8); otherwise one read feeds two instruments in a row.
+    bool analogPerChannel;
+    // Firmware goes over Ethernet (the network upgrade), not over the serial line.
+    bool ethFirmwareUpgrade;
+};
+
+// Where an analog read lands on the IO panel: the instrument its first register
+// feeds and how many registers feed instruments in a row.
+struct TAnalogTarget {
+    enum Kind { None, Thermometer, Meter } kind = None;
+    int first = 0; // thermometer 1..2 or meter 1..8
+    int span = 0;
 };
 
 namespace ModelCatalog {
+// Restore-defaults and save-as-defaults go to this register on every model
+// (OMEGAX has no entry there: these buttons write nothing on it).
+constexpr int SettingsCommandRegister = 179;
+
 constexpr int FirstModel = 11;
 constexpr int LastModel = 19;
 
 // nullptr for a number outside 11..19.
 const TModelInfo* Find(int number);
+// The registers of a model; all -1 for a number outside 11..19.
+const TModelRegisters& RegistersOf(int number);
+// Where an analog read starting at `start` lands on the IO panel of `model`.
+TAnalogTarget AnalogTarget(int model, int start);
 const QList<TModelInfo>& All();
 // A model by its list name (letter case ignored) or by its number as text.
 std::optional<int> Parse(const QString& text);

@@ -1,6 +1,7 @@
 #include "RegisterMap.h"
 
 #include "GridModel.h"
+#include "ModelCatalog.h"
 #include "link/ProcessValues.h"
 
 #include <initializer_list>
@@ -228,8 +229,23 @@ void TRegisterMap::BindRegisters(int model, const TProcessValues& g, TGridModel&
         for (quint16 key : e.keys)
             AddDataEntry(e.funCodeR, e.funCodeW, key, e.refresh, e.type, e.count);
     }
-    if (model >= 11 && model <= 19)
-        AddSearchEntries(3, model == 19 ? 25052 : 4232, 16, Tdata);
+    if (const TModelInfo* m = ModelCatalog::Find(model))
+        AddSearchEntries(3, quint16(m->reg.name), 16, Tdata);
+}
+
+quint16 TRegisterMap::CommandKey(int model)
+{
+    return quint16(ModelCatalog::RegistersOf(model).command);
+}
+
+quint16 TRegisterMap::OutputKey(int model)
+{
+    return quint16(ModelCatalog::RegistersOf(model).outputs);
+}
+
+quint16 TRegisterMap::AddressKey(int model)
+{
+    return quint16(ModelCatalog::RegistersOf(model).address);
 }
 
 void TRegisterMap::Clear()
@@ -246,7 +262,8 @@ void TRegisterMap::Clear()
     FModel = 0;
 }
 
-void TRegisterMap::BindRow(const void* row, quint8 funCodeR, quint8 funCodeW, TDtaType type, quint16 len, quint16 start)
+void TRegisterMap::BindRow(const TGridRow* row, quint8 funCodeR, quint8 funCodeW, TDtaType type, quint16 len,
+                           quint16 start)
 {
     auto b = std::make_unique<TDataBind>();
     b->FunCodeR = funCodeR;

@@ -1,5 +1,5 @@
 #pragma once
-#include "link/DataBind.h"
+#include "device/DataBind.h"
 
 #include <QHash>
 #include <QList>
@@ -7,6 +7,7 @@
 #include <vector>
 
 class TGridModel;
+class TGridRow;
 struct TProcessValues;
 
 // The register map of one product model: the row bindings (FBindQueue), the entries
@@ -37,17 +38,16 @@ public:
     const TDataBind* SearchEntry(int address) const;
     int SearchCount() const { return int(FSearchQueue.size()); }
 
-    // Keys other parts look up, by model.
-    static quint16 CommandKey(int model) { return model == 19 ? 25068 : 179; }
-    static quint16 OutputKey(int model) { return model == 19 ? 1280 : 0; }
-    static quint16 AddressKey(int model) { return model == 19 ? 25001 : 177; }
-    static constexpr quint16 ClockKey = 106;
+    // Keys other parts look up, by model (ModelCatalog's TModelRegisters).
+    static quint16 CommandKey(int model);
+    static quint16 OutputKey(int model);
+    static quint16 AddressKey(int model);
 
     static constexpr int FirstScanAddress = 1;
     static constexpr int LastScanAddress = 253;
 
 private:
-    void BindRow(const void* row, quint8 funCodeR, quint8 funCodeW, TDtaType type, quint16 len, quint16 start);
+    void BindRow(const TGridRow* row, quint8 funCodeR, quint8 funCodeW, TDtaType type, quint16 len, quint16 start);
     void AddDataEntry(quint8 funCodeR, quint8 funCodeW, quint16 start, bool isRefresh, TDtaType type, quint16 len);
     void AddSearchEntries(quint8 funCodeR, quint16 start, quint16 len, TDtaType type);
 

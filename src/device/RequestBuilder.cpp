@@ -26,7 +26,9 @@ std::unique_ptr<TDataBind> CopyOf(const TDataBind& entry, int devId, TOpera oper
 std::unique_ptr<TDataBind> Read(const TDataBind& entry, int devId)
 {
     auto r = CopyOf(entry, devId, Tread);
-    r->ToSendBuf = BuildReadRequest(r->DevId, entry.FunCodeR, entry.StartAddr, entry.Len);
+    r->FunCode = entry.FunCodeR;
+    r->Count = entry.Len;
+    r->ToSendBuf = BuildReadRequest(r->DevId, r->FunCode, entry.StartAddr, r->Count);
     return r;
 }
 
@@ -35,6 +37,9 @@ std::unique_ptr<TDataBind> WriteRegisters(const TDataBind& entry, int devId, con
     auto r = CopyOf(entry, devId, TWrite);
     QByteArray body = data.left(2 * entry.Len);
     body.append(QByteArray(2 * entry.Len - body.size(), '\0'));
+    r->FunCode = 16;
+    r->Count = entry.Len;
+    r->Data = body;
     r->ToSendBuf = BuildWriteMultipleRegisters(r->DevId, entry.StartAddr, body);
     return r;
 }
@@ -42,6 +47,9 @@ std::unique_ptr<TDataBind> WriteRegisters(const TDataBind& entry, int devId, con
 std::unique_ptr<TDataBind> WriteRegister(const TDataBind& entry, int devId, quint16 value)
 {
     auto r = CopyOf(entry, devId, TWrite);
+    r->FunCode = 6;
+    r->Count = 1;
+    r->Data = RegisterBytes({value});
     r->ToSendBuf = BuildWriteSingleRegister(r->DevId, entry.StartAddr, value);
     return r;
 }
@@ -49,6 +57,9 @@ std::unique_ptr<TDataBind> WriteRegister(const TDataBind& entry, int devId, quin
 std::unique_ptr<TDataBind> WriteCoil(const TDataBind& entry, int devId, int number, bool on)
 {
     auto r = CopyOf(entry, devId, TWrite);
+    r->FunCode = 5;
+    r->Count = 1;
+    r->Coil = TCoilWrite{number, on};
     r->ToSendBuf = BuildWriteSingleCoil(r->DevId, quint16(entry.StartAddr + number - 1), on);
     return r;
 }

@@ -1,7 +1,8 @@
 #include "RequestQueue.h"
 
-#include "util/CoreTexts.h"
+#include "link/ModbusRtu.h"
 #include "link/ProcessValues.h"
+#include "util/CoreTexts.h"
 #include "util/HexText.h"
 
 TRequestQueue::TRequestQueue(IQueueHost& host, ITickTimer& timer) : FHost(host), FTimer(timer)
@@ -69,11 +70,6 @@ int TRequestQueue::DropUnanswered()
     return n;
 }
 
-int TRequestQueue::BaudTimeMs(int baud, int bytes)
-{
-    return baud > 0 ? bytes * 15000 / baud : 0;
-}
-
 int TRequestQueue::BaudOf(const QString& text)
 {
     bool ok = false;
@@ -81,32 +77,22 @@ int TRequestQueue::BaudOf(const QString& text)
     return ok && baud > 0 ? baud : 115200;
 }
 
+TPacing TRequestQueue::PacingOf(const TDataBind& request, bool scanning)
+{
+    // Input-register reads (code 4) are paced as writes, as they always were.
+    return TPacing{request.FunCode >= 1 && request.FunCode <= 3, scanning, request.Len};
+}
+
 int TRequestQueue::PacingMs(bool serial, bool scanning, int baud, const TDataBind& head)
 {
-    if (!serial)
-        return 1500;
-    if (baud <= 0)
-        baud = 115200;
-    const quint8 code = head.ToSendBuf.size() > 1 ? quint8(head.ToSendBuf[1]) : 0;
-    const bool read = code >= 1 && code <= 3;
-    if (read && scanning) {
-        // Below 300 baud the step would divide by zero; such a line gets the
-        // slowest step, that of 300 baud.
-        const int per300 = qMax(1, baud / 300);
-        return qMax(100, 2000 / per300);
-    }
-    if (read)
-        return BaudTimeMs(baud, 52) + 2020;
-    return BaudTimeMs(baud, head.Len + 83) + 2210;
+    return serial ? SerialPacingMs(baud, PacingOf(head, scanning)) : TcpPacingMs;
 }
 
 void TRequestQueue::Send(TDataBind& head)
 {
-    if (G().GUseUart)
-        FHost.SendSerial(head);
-    else
-        FHost.SendTcp(head);
+    FHost.Link().Send(AppendCrc(head.ToSendBuf));
     head.Status = osWaitResult;
+    FHost.RequestSent(head);
 }
 
 void TRequestQueue::SendNext()
@@ -132,7 +118,7 @@ void TRequestQueue::SendNext()
     }
     Send(*head);
     // The timer starts over from this send.
-    FTimer.SetInterval(PacingMs(g.GUseUart, false, BaudOf(FHost.BaudText()), *head));
+    FTimer.SetInterval(FHost.Link().PacingMs(PacingOf(*head)));
     if (FRunning)
         FTimer.SetEnabled(true);
 }
@@ -157,11 +143,11 @@ void TRequestQueue::TimerSendTimer()
     TDataBind* head = FQueue.front().get();
     TProcessValues& g = G();
     const bool scanning = g.GSerialMode == smSearch;
-    FTimer.SetInterval(PacingMs(g.GUseUart, scanning, BaudOf(FHost.BaudText()), *head));
+    FTimer.SetInterval(FHost.Link().PacingMs(PacingOf(*head, scanning)));
 
     if (scanning) {
         // Scan requests are sent once and never wait.
-        FHost.SendSerial(*head);
+        FHost.Link().Send(AppendCrc(head->ToSendBuf));
         if (head->DevId == 253)
             FHost.ScanSentLast();
         RemoveHead();
@@ -186,11 +172,9 @@ void TRequestQueue::TimerSendTimer()
         if (++head->FailCount < WaitingTicks)
             break;
         FHost.WarnLog(CoreText(TCoreText::DataTimeout) + BytesToHex(head->ToSendBuf));
-        // Only a coil write flipped a switch; a coil read carries write code 5 too
-        // but changed nothing.
-        const QByteArray& f = head->ToSendBuf;
-        if (head->Opera == TWrite && f.size() >= 6 && quint8(f[1]) == 5)
-            FHost.RestoreOutputSwitch(quint8(f[3]) + 1, quint8(f[4]) == 0);
+        // Only a coil write flipped a switch; it goes back.
+        if (head->Coil)
+            FHost.RestoreOutputSwitch(head->Coil->number, !head->Coil->on);
         const std::unique_ptr<TDataBind> done = TakeHead();
         ++FTimedOutTotal;
         if (++g.GTimeoutCount > TimeoutsBeforeGivingUp) {

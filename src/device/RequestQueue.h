@@ -1,6 +1,7 @@
 #pragma once
 #include "TickTimer.h"
-#include "link/DataBind.h"
+#include "device/DataBind.h"
+#include "link/RtuLink.h"
 
 #include <QString>
 #include <deque>
@@ -11,9 +12,10 @@
 class IQueueHost {
 public:
     virtual ~IQueueHost() = default;
-    virtual void SendSerial(const TDataBind& request) = 0; // SendUartParam
-    virtual void SendTcp(const TDataBind& request) = 0;    // CRC appended, one socket write, logged
-    virtual QString BaudText() const = 0;                  // the serial settings' baud-rate box
+    // The link requests go out on: the serial port or the TCP connection in use.
+    virtual IRtuLink& Link() = 0;
+    // A request (no scan probe) went out on the link.
+    virtual void RequestSent(const TDataBind& request) { Q_UNUSED(request); }
     virtual void WarnLog(const QString& text) = 0;
     virtual void QueueRanEmpty() = 0; // hide cxProgressBar1
     virtual void ScanSentLast() = 0;  // the search button takes ActionUartSearch
@@ -64,8 +66,11 @@ public:
     void SendNext();
 
     // Milliseconds to move n bytes at `baud`, with margin: n x 15000 div baud.
-    static int BaudTimeMs(int baud, int bytes);
-    // The interval of the next tick for a head request.
+    static int BaudTimeMs(int baud, int bytes) { return LineTimeMs(baud, bytes); }
+    // The pacing shape of a request.
+    static TPacing PacingOf(const TDataBind& request, bool scanning = false);
+    // The interval of the next tick for a head request on a serial line of `baud`
+    // (serial) or on a TCP connection.
     static int PacingMs(bool serial, bool scanning, int baud, const TDataBind& head);
     // The baud rate of a baud-rate box text: a positive whole number, else the
     // 115200 the serial port opens with for such a text.

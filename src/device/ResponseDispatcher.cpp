@@ -1,6 +1,5 @@
 #include "ResponseDispatcher.h"
 
-#include "util/CoreTexts.h"
 #include "GridModel.h"
 #include "IoPanelState.h"
 #include "MainView.h"
@@ -10,6 +9,7 @@
 #include "ScanList.h"
 #include "ValueCodec.h"
 #include "link/ProcessValues.h"
+#include "util/CoreTexts.h"
 
 namespace {
 quint8 B(const QByteArray& d, int i)
@@ -109,9 +109,8 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
             FView.RowValuesChanged(*row);
         }
         // A refused coil write changed nothing: the switch goes back as on a time-out.
-        const QByteArray& f = done->ToSendBuf;
-        if (done->Opera == TWrite && f.size() >= 6 && B(f, 1) == 5)
-            FIo.SetSwitch(B(f, 3) + 1, B(f, 4) == 0);
+        if (done->Coil)
+            FIo.SetSwitch(done->Coil->number, !done->Coil->on);
         return; // the next request waits for the next tick
     }
     case TReplyMatch::Answer: FHost.ReplySeen(TReplySeen::Accepted); break;
@@ -119,11 +118,10 @@ void TResponseDispatcher::ReceiveDataAndShow(QObject* Sender, const TrModbusRtuR
 
     if (head->Opera == TWrite) {
         std::unique_ptr<TDataBind> done = FQueue.TakeHead();
-        const QByteArray& f = done->ToSendBuf;
-        if (B(f, 1) == 5)
-            FIo.SetSwitch(B(f, 3) + 1, B(f, 4) != 0, true);
-        if (done->DataType == TTCPPort && f.size() >= 9) {
-            g.GNetPort = quint16(Word(f, 7));
+        if (done->Coil)
+            FIo.SetSwitch(done->Coil->number, done->Coil->on, true);
+        if (done->DataType == TTCPPort && done->Data.size() >= 2) {
+            g.GNetPort = quint16(Word(done->Data, 0));
             FView.SetTcpPortBox(g.GNetPort);
         }
         done->Status = osSuccess;

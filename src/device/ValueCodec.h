@@ -1,5 +1,5 @@
 #pragma once
-#include "link/DataBind.h"
+#include "device/DataBind.h"
 
 #include <QByteArray>
 #include <QDateTime>

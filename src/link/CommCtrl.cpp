@@ -1,6 +1,7 @@
 #include "CommCtrl.h"
 
 #include "ProcessValues.h"
+#include "RawFrame.h"
 #include "util/HexText.h"
 
 #include <QPointer>
@@ -105,7 +106,7 @@ int ReadIntervalForBaud(quint32 baud)
     return 20;
 }
 
-TCommCtrl::TCommCtrl(QObject* owner) : QObject(owner)
+TCommCtrl::TCommCtrl(QObject* owner) : IRtuLink(owner)
 {
     // No flow control of any kind, DTR and RTS held low (applied again at each open).
     FPort.setFlowControl(QSerialPort::NoFlowControl);
@@ -125,8 +126,7 @@ TCommCtrl::TCommCtrl(QObject* owner) : QObject(owner)
                     if (!FOpenStatus)
                         return;
                     Close();
-                    if (FOnLost)
-                        FOnLost();
+                    ReportClosed(FOnLost);
                 },
                 Qt::QueuedConnection);
     });
@@ -166,6 +166,7 @@ bool TCommCtrl::Open()
         FPort.close();
     ResetReceive();
     FReceivedBytes = 0;
+    FQuietMs = 0;
 
     FReadIntervalTimeout = ReadIntervalForBaud(FBaudRate);
     FSilence.setInterval(FReadIntervalTimeout);
@@ -215,8 +216,7 @@ void TCommCtrl::ResetReceive()
 {
     FSilence.stop();
     FBurst.clear();
-    FReassembler.Reset();
-    FDeliveries.clear();
+    ResetDeliveries();
 }
 
 bool TCommCtrl::WriteCommData(const QByteArray& data)
@@ -296,39 +296,47 @@ bool TCommCtrl::SendHexStr(const QString& psSendHexStr)
 
 bool TCommCtrl::SendReadUartParam(const QString& Command)
 {
-    QString digits = Command;
-    digits.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (!IsHexDigits(digits))
-        return false;
-    QByteArray bytes;
-    if (!HexToBytes(digits.left(digits.size() & ~qsizetype(1)), bytes))
-        return false;
-    // A lone last digit still counts as a byte of the frame; only whole pairs convert.
-    if (digits.size() % 2)
-        bytes.append('\0');
-    if (G().GAddCrc)
-        bytes = AppendCrc(bytes);
-    DiscardPending();
-    return SendPbuf(bytes);
+    const std::optional<QByteArray> frame = BuildRawFrame(Command, G().GAddCrc);
+    return frame && Send(*frame);
 }
 
-bool TCommCtrl::SendUartParam(const TDataBind& AData)
+bool TCommCtrl::SendUartParam(const QByteArray& request)
 {
-    DiscardPending();
-    return SendPbuf(AppendCrc(AData.ToSendBuf));
+    return Send(AppendCrc(request));
 }
 
-void TCommCtrl::DiscardPending()
+bool TCommCtrl::Send(const QByteArray& frame)
 {
     // A request is going out: bytes still pending cannot be its reply. They are
     // shown and go no further (taken for its reply they would put another
     // register's value in its place). A scan matches no request: a reply still
     // coming in from the last address is kept.
-    if (G().GSerialMode != smNormal)
-        return;
-    const QByteArray stale = FReassembler.Flush();
-    if (stale.size() >= 5)
-        Log(BytesToHex(stale), ltRxOk, haUnknow);
+    if (G().GSerialMode == smNormal)
+        DropStale();
+    return SendPbuf(frame);
+}
+
+int TCommCtrl::SendHoldMs()
+{
+    if (FQuietMs <= 0 || !FTimedOutAt.isValid())
+        return 0;
+    const qint64 silent = SilentMs();
+    // A line that never falls silent holds the queue no longer than a few silences.
+    if (silent >= FQuietMs || FTimedOutAt.elapsed() >= 4 * qint64(FQuietMs)) {
+        FQuietMs = 0;
+        return 0;
+    }
+    return int(FQuietMs - silent);
+}
+
+void TCommCtrl::RequestTimedOut()
+{
+    // The next request waits until the line has been silent for as long as the
+    // longest reply takes (bounded for slow lines): a late reply still arriving is
+    // over, and shown, before the next request goes out.
+    FQuietMs =
+        qBound(20, LineTimeMs(int(qMin<quint32>(FBaudRate, INT32_MAX)), TRtuReassembler::MaxFrameLength), MaxQuietMs);
+    FTimedOutAt.start();
 }
 
 TRichEditCtrl* TCommCtrl::CreatLogCtrl(ILogPane* pane)
@@ -364,8 +372,7 @@ void TCommCtrl::OnReadyRead()
         // Bytes gathered while another mode was active go through the same path first.
         QByteArray bytes = FBurst + data;
         FBurst.clear();
-        for (TRtuReassembler::Piece& p : FReassembler.Feed(bytes))
-            FDeliveries.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
+        QueuePieces(FReassembler.Feed(bytes));
     } else {
         FReassembler.Reset();
         FBurst.append(data);
@@ -384,26 +391,11 @@ void TCommCtrl::OnBurstEnd()
         FBurst.clear();
     }
     if (IsModbusMode(G().GSerialMode)) {
-        for (TRtuReassembler::Piece& p : FReassembler.FlushPieces())
-            FDeliveries.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
+        QueuePieces(FReassembler.FlushPieces());
     } else {
         FReassembler.Reset();
     }
     Deliver();
-}
-
-void TCommCtrl::Deliver()
-{
-    // Handlers may wait with DelayMs, so this can be re-entered from a nested event
-    // loop; taking items from the front of one queue keeps them in arrival order.
-    const QPointer<TCommCtrl> self(this);
-    while (self && !FDeliveries.isEmpty()) {
-        const TDelivery d = FDeliveries.takeFirst();
-        if (d.kind == TDelivery::Burst)
-            HandleBurst(d.bytes);
-        else
-            HandleModbusPiece(d.bytes, d.kind == TDelivery::Frame);
-    }
 }
 
 void TCommCtrl::HandleBurst(const QByteArray& burst)
@@ -418,28 +410,15 @@ void TCommCtrl::HandleBurst(const QByteArray& burst)
     } else {
         // The mode became a Modbus one while the burst was gathered: its pieces go
         // first, ahead of anything queued after the burst.
-        QList<TDelivery> pieces;
         QList<TRtuReassembler::Piece> cut = FReassembler.Feed(burst);
         cut += FReassembler.FlushPieces();
-        for (TRtuReassembler::Piece& p : cut)
-            pieces.append({std::move(p.bytes), p.isFrame ? TDelivery::Frame : TDelivery::Unframed});
-        FDeliveries = pieces + FDeliveries;
+        QueuePieces(cut, true);
     }
 }
 
-void TCommCtrl::HandleModbusPiece(const QByteArray& bytes, bool isFrame)
+void TCommCtrl::LogReceived(const QByteArray& bytes)
 {
-    if (!isFrame && bytes.size() < 5)
-        return;
-    if (FLogCtrl)
-        Log(BytesToHex(bytes), ltRxOk, haUnknow);
-    // Unframed bytes still get the acceptance test: a reply with a function code the
-    // length rules do not know is accepted by its CRC alone.
-    const std::optional<TrModbusRtuRcv> rcv = AcceptResponse(bytes);
-    if (rcv && FOnRcvModbus)
-        FOnRcvModbus(this, *rcv);
-    else if (!rcv && FOnRejected)
-        FOnRejected(bytes);
+    Log(BytesToHex(bytes), ltRxOk, haUnknow);
 }
 
 void TCommCtrl::Log(const QString& text, TeLineType kind, THexAscType hat)

@@ -1,7 +1,6 @@
 #pragma once
-#include "DataBind.h"
 #include "ModbusRtu.h"
-#include "RtuReassembler.h"
+#include "RtuLink.h"
 #include "log/RichEditCtrl.h"
 
 #include <QElapsedTimer>
@@ -42,11 +41,14 @@ int ReadIntervalForBaud(quint32 baud);
 // the byte stream and delivered the moment their last byte arrives (two replies in
 // one burst are both delivered); bytes that form no reply are delivered, logged and
 // dropped at the silence. The boot-menu and XModem modes get whole bursts.
-class TCommCtrl : public QObject {
+//
+// As an IRtuLink it paces requests by its baud rate and, after a time-out, holds
+// the next request until the line has been silent for as long as the longest reply
+// takes.
+class TCommCtrl : public IRtuLink {
     Q_OBJECT
 public:
     using TRcvXModemEvent = std::function<void(QObject* sender, const QByteArray& data)>;
-    using TReceiveModbusEvent = std::function<void(QObject* sender, const TrModbusRtuRcv& data)>;
     // The boot-menu dialogue of the serial firmware upgrade (filled by firmware/):
     // gets each burst as text, one character per byte, in smFwWaitMenu/smFwMenuEntered.
     using TBootMenuHook = std::function<void(TCommCtrl* sender, const QByteArray& text)>;
@@ -63,8 +65,21 @@ public:
     bool SendStr(const QByteArray& psSendStr);
     bool SendBuf(const QByteArray& pBuf);
     bool SendHexStr(const QString& psSendHexStr);
+    // The raw console's hex text (BuildRawFrame, CRC appended when G().GAddCrc).
     bool SendReadUartParam(const QString& Command);
-    bool SendUartParam(const TDataBind& AData);
+    // A request frame without its CRC: the CRC appended, sent as Send does.
+    bool SendUartParam(const QByteArray& request);
+
+    // IRtuLink
+    bool Ready() const override { return FOpenStatus; }
+    bool Send(const QByteArray& frame) override;
+    int PacingMs(const TPacing& request) const override
+    {
+        return SerialPacingMs(int(qMin<quint32>(FBaudRate, INT32_MAX)), request);
+    }
+    int SendHoldMs() override;
+    void RequestTimedOut() override;
+    TRichEditCtrl* LinkLog() const override { return FLogCtrl.get(); }
 
     // Replaces the channel's log controller with a new one on `pane` (empty sender
     // name, header {line type, whois, time}, message size 12, rendering haHex).
@@ -88,28 +103,19 @@ public:
     qint64 SilentMs() const { return FLastByte.isValid() ? FLastByte.elapsed() : std::numeric_limits<qint64>::max(); }
 
     void SetOnRcvXModem(TRcvXModemEvent handler) { FOnRcvXModem = std::move(handler); }
-    void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
     void SetOnBootMenu(TBootMenuHook hook) { FOnBootMenu = std::move(hook); }
-    // Bytes of at least a reply's length in a Modbus mode that failed the acceptance
-    // test (their CRC).
-    void SetOnRejected(std::function<void(const QByteArray& bytes)> handler) { FOnRejected = std::move(handler); }
-    // Raised after the channel closed a port whose device vanished (adapter pulled).
+    // Raised after the channel closed a port whose device vanished (adapter pulled),
+    // before the Closed signal.
     void SetOnLost(std::function<void()> handler) { FOnLost = std::move(handler); }
 
-private:
-    // What the receive path hands on, in arrival order: a CRC-valid Modbus frame,
-    // bytes that formed no frame, or a whole burst of a boot-menu/XModem mode.
-    struct TDelivery {
-        enum Kind { Frame, Unframed, Burst };
-        QByteArray bytes;
-        Kind kind;
-    };
+    // The longest silence the line must keep after a time-out before the next request.
+    static constexpr int MaxQuietMs = 2000;
 
+private:
     void OnReadyRead();
     void OnBurstEnd();
-    void Deliver();
-    void HandleBurst(const QByteArray& burst);
-    void HandleModbusPiece(const QByteArray& bytes, bool isFrame);
+    void HandleBurst(const QByteArray& burst) override;
+    void LogReceived(const QByteArray& bytes) override;
     void Log(const QString& text, TeLineType kind, THexAscType hat);
     bool WriteCommData(const QByteArray& data);
     void ResetReceive();
@@ -118,8 +124,6 @@ private:
     QSerialPort FPort;
     QTimer FSilence;
     QByteArray FBurst;
-    TRtuReassembler FReassembler;
-    QList<TDelivery> FDeliveries;
     TrModbusRtuSend FLastSendData;
     qint64 FReceivedBytes = 0;
     bool FOpenStatus = false;
@@ -131,11 +135,13 @@ private:
     TStopBits FStopBits = TStopBits::_1;
     int FReadIntervalTimeout = 20;
     TRcvXModemEvent FOnRcvXModem;
-    std::function<void(const QByteArray&)> FOnRejected;
-    TReceiveModbusEvent FOnRcvModbus;
     TBootMenuHook FOnBootMenu;
     std::function<void()> FOnLost;
     QElapsedTimer FLastByte;
+    // After a time-out the next request waits for FQuietMs of line silence (from
+    // FTimedOutAt on), so that a late reply cannot be taken for its answer.
+    QElapsedTimer FTimedOutAt;
+    int FQuietMs = 0;
 };
 
 // Port list and line-setting names (used by the main window and the upgrade window).

@@ -28,7 +28,7 @@ int ErrorNumber(QAbstractSocket::SocketError error)
 
 } // namespace
 
-TTcpChannel::TTcpChannel(QObject* parent) : QObject(parent)
+TTcpChannel::TTcpChannel(QObject* parent) : IRtuLink(parent)
 {
     FQuiet.setSingleShot(true);
     FQuiet.setInterval(QuietFlushMs);
@@ -69,8 +69,7 @@ void TTcpChannel::Connect(const QString& address, quint16 port)
             Abort();
         FAddress = address;
         FPort = port;
-        FReassembler.Reset();
-        FDeliveries.clear();
+        ResetDeliveries();
         FSocket.connectToHost(address, port);
         FConnectTimer.start();
     }
@@ -95,8 +94,7 @@ void TTcpChannel::Abort()
     FClosing = false;
     FQuiet.stop();
     FConnectTimer.stop();
-    FReassembler.Reset();
-    FDeliveries.clear();
+    ResetDeliveries();
 }
 
 void TTcpChannel::OnConnectTimeout()
@@ -130,9 +128,7 @@ bool TTcpChannel::SendFrame(const QByteArray& frame)
     // shown, and goes no further: taken for this request's reply it would put
     // another register's value in its place.
     FQuiet.stop();
-    const QByteArray stale = FReassembler.Flush();
-    if (stale.size() >= 5 && FLogCtrl)
-        FLogCtrl->AddRxOk(BytesToHex(stale), haUnknow);
+    DropStale();
     const bool ok = !frame.isEmpty() && FSocket.state() != QAbstractSocket::UnconnectedState &&
                     FSocket.write(frame) == frame.size();
     if (ok && FSocket.state() == QAbstractSocket::ConnectedState)
@@ -160,10 +156,9 @@ void TTcpChannel::ClientSocket1Connect()
 void TTcpChannel::ClientSocket1Disconnect()
 {
     FQuiet.stop();
-    FReassembler.Reset();
-    FDeliveries.clear();
-    if (!FClosing && FOnDisconnect)
-        FOnDisconnect();
+    ResetDeliveries();
+    if (!FClosing)
+        ReportClosed(FOnDisconnect);
 }
 
 void TTcpChannel::ClientSocket1Error(QAbstractSocket::SocketError error)
@@ -188,8 +183,7 @@ void TTcpChannel::ClientSocket1Read()
     const QByteArray bytes = FSocket.readAll();
     if (!bytes.isEmpty())
         FLastByte.start();
-    for (TRtuReassembler::Piece& p : FReassembler.Feed(bytes))
-        FDeliveries.append({std::move(p.bytes), p.isFrame});
+    QueuePieces(FReassembler.Feed(bytes));
     if (FReassembler.PendingSize() > 0)
         FQuiet.start();
     else
@@ -211,29 +205,32 @@ void TTcpChannel::OnQuiet()
 {
     // Nothing more came: what is pending is a reply the length rules do not know
     // (raw console), or a broken one. Show it now rather than at the next request.
-    for (TRtuReassembler::Piece& p : FReassembler.FlushPieces())
-        FDeliveries.append({std::move(p.bytes), p.isFrame});
+    QueuePieces(FReassembler.FlushPieces());
     Deliver();
 }
 
-void TTcpChannel::Deliver()
+void TTcpChannel::LogReceived(const QByteArray& bytes)
 {
-    // The dispatcher may wait with DelayMs, re-entering here from a nested event
-    // loop; one queue taken from the front keeps replies in arrival order.
-    const QPointer<TTcpChannel> self(this);
-    while (self && !FDeliveries.isEmpty()) {
-        const TDelivery d = FDeliveries.takeFirst();
-        // Unframed bytes shorter than the shortest reply are noise; longer ones are
-        // shown once and still get the acceptance test (a reply whose function code
-        // the length rules do not know is accepted by its CRC alone).
-        if (!d.isFrame && d.bytes.size() < 5)
-            continue;
-        if (FLogCtrl)
-            FLogCtrl->AddRxOk(BytesToHex(d.bytes), haUnknow);
-        const std::optional<TrModbusRtuRcv> rcv = AcceptResponse(d.bytes);
-        if (rcv && FOnRcvModbus)
-            FOnRcvModbus(this, *rcv);
-        else if (!rcv && FOnRejected)
-            FOnRejected(d.bytes);
-    }
+    if (FLogCtrl)
+        FLogCtrl->AddRxOk(BytesToHex(bytes), haUnknow);
+}
+
+int TTcpChannel::SendHoldMs()
+{
+    // A module or gateway that sends a reply twice: the copy must come while no
+    // request waits for a reply, or it is taken for the next request's answer.
+    // What has reached this host is read first; a copy still on its way gets a
+    // short quiet time after the last byte.
+    if (BytesWaiting())
+        return 1;
+    const qint64 silent = SilentMs();
+    return silent < ReplyGuardMs ? int(ReplyGuardMs - silent) : 0;
+}
+
+void TTcpChannel::RequestTimedOut()
+{
+    // Its reply may still come, and RTU cannot tell it from the reply to a
+    // same-shaped next request: it dies with this connection.
+    if (IsConnected())
+        Reconnect();
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "ModbusRtu.h"
-#include "RtuReassembler.h"
+#include "RtuLink.h"
 #include "log/RichEditCtrl.h"
 
 #include <QElapsedTimer>
@@ -16,10 +16,13 @@
 // line per frame and handed to the dispatcher callback. Bytes that form no frame are
 // handed out after a short silence, as on the serial line. Events arrive on the
 // thread of the event loop (the UI thread in the GUI).
-class TTcpChannel : public QObject {
+//
+// As an IRtuLink it paces every request alike, holds a request while bytes of an
+// earlier reply may still come, and after a time-out drops the connection and opens
+// a new one, so that a late reply dies with the old one.
+class TTcpChannel : public IRtuLink {
     Q_OBJECT
 public:
-    using TReceiveModbusEvent = std::function<void(QObject* sender, const TrModbusRtuRcv& data)>;
     using TNotify = std::function<void()>;
 
     explicit TTcpChannel(QObject* parent = nullptr);
@@ -27,6 +30,18 @@ public:
 
     // The log view of the owner (not owned); lines carry no sender name.
     void SetLogCtrl(TRichEditCtrl* log) { FLogCtrl = log; }
+
+    // IRtuLink
+    bool Ready() const override { return IsConnected(); }
+    bool Send(const QByteArray& frame) override { return SendFrame(frame); }
+    int PacingMs(const TPacing& request) const override
+    {
+        Q_UNUSED(request);
+        return TcpPacingMs;
+    }
+    int SendHoldMs() override;
+    void RequestTimedOut() override;
+    TRichEditCtrl* LinkLog() const override { return FLogCtrl; }
 
     // Sets address and port, activates the socket, then waits 300 ms while events
     // keep running; the caller looks at IsConnected() afterwards. An attempt to the
@@ -53,11 +68,8 @@ public:
     // reply of this request.
     bool SendFrame(const QByteArray& frame);
 
-    void SetOnRcvModbus(TReceiveModbusEvent handler) { FOnRcvModbus = std::move(handler); }
-    // Bytes of at least a reply's length that failed the acceptance test (their CRC).
-    void SetOnRejected(std::function<void(const QByteArray& bytes)> handler) { FOnRejected = std::move(handler); }
     // Raised when the connection is lost (closed by the peer or broken), not when
-    // this side closes it; the owner drops pending requests.
+    // this side closes it, before the Closed signal; the owner drops pending requests.
     void SetOnDisconnect(TNotify handler) { FOnDisconnect = std::move(handler); }
     // Raised when the connection comes up (true) and when it ends, for whatever
     // reason (false).
@@ -77,12 +89,7 @@ public:
     QTcpSocket* Socket() { return &FSocket; }
 
 private:
-    struct TDelivery {
-        QByteArray bytes;
-        bool isFrame;
-    };
-
-    void Deliver();
+    void LogReceived(const QByteArray& bytes) override;
     void OnQuiet();
     void OnConnectTimeout();
     void Abort();
@@ -96,14 +103,10 @@ private:
     QTimer FConnectTimer;
     bool FClosing = false;
     QElapsedTimer FLastByte;
-    TRtuReassembler FReassembler;
-    QList<TDelivery> FDeliveries;
     TRichEditCtrl* FLogCtrl = nullptr;
     QString FAddress;
     quint16 FPort = 0;
-    TReceiveModbusEvent FOnRcvModbus;
     TNotify FOnDisconnect;
-    std::function<void(const QByteArray&)> FOnRejected;
     std::function<void(bool)> FOnConnectedChanged;
     bool FConnected = false;
 };

@@ -199,7 +199,6 @@ void TFrmMain::FormCreate()
     const int send = FProps.Value(kSendInterval).toInt(&ok);
     if (ok && send >= 1 && send <= 60000)
         FSendTimer->SetInterval(send);
-    FCore->SetBaudText(FToolbar->dxBarComboBaud->currentText());
     // A module IP typed into the network lookup box stands for a search result.
     FCore->SetNetDeviceLookup([this](const QString& ip) { return NetDeviceId(ip); });
 

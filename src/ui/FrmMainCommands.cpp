@@ -46,8 +46,6 @@ void TFrmMain::ConnectSignals()
     connect(t->dxBarLargeButton3, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButton3Click);
     connect(t->dxBarLargeButtonQuery, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButtonQueryClick);
     connect(t->dxBarComboCommName, &TDropDownCombo::AboutToDropDown, this, &TFrmMain::dxBarComboCommNameDropDown);
-    connect(t->dxBarComboBaud, &QComboBox::currentTextChanged, this,
-            [this](const QString& text) { FCore->SetBaudText(text); });
     connect(t, &TFrmMainToolbar::LanguageChosen, this, &TFrmMain::LanguageMenuItemClick);
 
     TFrmMainDeviceBar* d = FDeviceBar;
@@ -173,23 +171,16 @@ std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
 
 void TFrmMain::cxLookupUDPSearchPropertiesChange()
 {
-    const QString text = FDeviceBar->cxLookupUDPSearch->currentText().trimmed();
-    FCore->SetNetLookupText(IsIpv4Text(text) ? text : QString());
-    TProcessValues& g = G();
-    if (IsIpv4Text(text)) {
-        FTypedIp = text;
-        g.GDevId = *NetDeviceId(text);
-        g.GDevIp = text;
-        ShowWebpageButton();
-    }
-    if (text == FCore->ClientSocket1().Address() && FCore->ClientSocket1().IsConnected())
-        return; // the same module again: the connection stands
-    if (FCore->ClientSocket1().Active())
-        FCore->ClientSocket1().Close();
     // Modules are reached by their IPv4 address: other text is never resolved as a
     // host name.
-    if (IsIpv4Text(text))
-        FCore->ClientSocket1().Connect(text, g.GNetPort);
+    const QString text = FDeviceBar->cxLookupUDPSearch->currentText().trimmed();
+    if (!IsIpv4Text(text)) {
+        FCore->DropNetModule();
+        return;
+    }
+    FTypedIp = text;
+    ShowWebpageButton();
+    FCore->UseNetModule(text, G().GNetPort, *NetDeviceId(text));
 }
 
 void TFrmMain::cxBtnWebpageClick()

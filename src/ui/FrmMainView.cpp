@@ -4,6 +4,7 @@
 #include "app/ResourceStrings.h"
 #include "device/DeviceCore.h"
 #include "device/GridModel.h"
+#include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
 #include "ui/DxToggleSwitch.h"
 #include "ui/FrmMainDeviceBar.h"
@@ -130,7 +131,8 @@ void TFrmMain::SetNetConnected(bool connected)
 
 void TFrmMain::ConnectionModeChanged(bool serial)
 {
-    const int model = G().GSelectType;
+    const TModelInfo* info = ModelCatalog::Find(G().GSelectType);
+    const bool ethUpgrade = info && info->ethFirmwareUpgrade;
     FActions.ActionUartSearch->setEnabled(serial);
     FActions.ActionSearch->setEnabled(!serial);
     FDeviceBar->cxLabel2->setVisible(serial);
@@ -148,14 +150,14 @@ void TFrmMain::ConnectionModeChanged(bool serial)
         lookup->setPlaceholderText(G().GDevId ? QString::number(G().GDevId) : QString());
         FDeviceBar->cxTextEditUart->hide();
         lookup->show();
-        if (model == 19)
+        if (ethUpgrade)
             FToolbar->dxBarLargeButtonEthFwUp->hide();
         else
             FToolbar->dxBarLargeButtonFwUp->show();
     } else {
         FDeviceBar->cxLookupUartSearch->hide();
         FDeviceBar->cxTextEditUart->hide();
-        if (model == 19)
+        if (ethUpgrade)
             FToolbar->dxBarLargeButtonEthFwUp->show();
         else
             FToolbar->dxBarLargeButtonFwUp->hide();

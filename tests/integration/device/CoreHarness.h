@@ -57,24 +57,11 @@ public:
 
     QStringList SimArgs(const QStringList& more = {}) const { return SetupOf(Model).SimArgs() + more; }
 
-    bool UseTcp(quint16 port, int id = 1)
-    {
-        Core->ActionUseTcpExecute();
-        G().GDevIp = QStringLiteral("127.0.0.1");
-        G().GNetPort = port;
-        G().GDevId = id;
-        Core->SetNetLookupText(G().GDevIp);
-        Core->SetNetDeviceLookup([id](const QString&) { return std::optional<int>(id); });
-        Core->ClientSocket1().Connect(G().GDevIp, port);
-        return WaitUntil([this] { return Core->ClientSocket1().IsConnected(); }, 5000);
-    }
+    bool UseTcp(quint16 port, int id = 1) { return Core->UseNetModule(QStringLiteral("127.0.0.1"), port, id, 5000); }
 
     bool UseSerial(const QString& link, int id = 1, const QString& baud = QStringLiteral("115200"))
     {
-        Core->ActionUseUartExecute();
-        Core->cxTextEditUartPropertiesChange(QString::number(id));
-        return Core->ActionUartOpenExecute(link, baud, QStringLiteral("None"), QStringLiteral("_8"),
-                                           QStringLiteral("_1"));
+        return Core->UseSerialPort(link, id, baud);
     }
 
     // Until the queue is empty (generous: a time-out takes three ticks).

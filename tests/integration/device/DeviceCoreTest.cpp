@@ -56,12 +56,7 @@ protected:
     bool Warned(const QString& text) const { return pane.Texts().contains(text); }
     void ConnectTo(TSilentModule& module, int devId)
     {
-        core->ActionUseTcpExecute();
-        G().GDevIp = QStringLiteral("127.0.0.1");
-        G().GNetPort = module.Port();
-        G().GDevId = devId;
-        core->SetNetLookupText(G().GDevIp);
-        core->ClientSocket1().Connect(G().GDevIp, module.Port());
+        core->UseNetModule(QStringLiteral("127.0.0.1"), module.Port(), devId);
         ASSERT_TRUE(WaitUntil([this] { return core->ClientSocket1().IsConnected(); }));
     }
 
@@ -122,6 +117,18 @@ TEST_F(DeviceCoreTest, ModuleNotAmongTheSearchResultsIsReadAtAddressZero)
     EXPECT_EQ(G().GDevId, 9);
     EXPECT_EQ(G().GDevIp, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(view.webpageShown, 1);
+}
+
+TEST_F(DeviceCoreTest, ACommandAfterALostConnectionReachesTheChosenModuleAtItsAddress)
+{
+    TSilentModule module;
+    ConnectTo(module, 7);
+    module.Drop();
+    ASSERT_TRUE(WaitUntil([this] { return !core->ClientSocket1().IsConnected(); }));
+    core->cxButtonRestartClick();
+    EXPECT_EQ(G().GDevId, 7);
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
+    EXPECT_EQ(module.received.right(8), AppendCrc(BuildWriteSingleRegister(7, 179, 0x0001)));
 }
 
 TEST_F(DeviceCoreTest, TcpRequestsCarryTheirCrcAndADisconnectDropsThemAll)

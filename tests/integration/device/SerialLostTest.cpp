@@ -53,9 +53,7 @@ TEST(SerialLostTest, UnpluggedAdapterClosesThePortAsTheUserWould)
 
     TUnpluggableLine line;
     ASSERT_FALSE(line.Path().isEmpty());
-    core.cxTextEditUartPropertiesChange(QStringLiteral("1"));
-    ASSERT_TRUE(core.ActionUartOpenExecute(line.Path(), QStringLiteral("9600"), QStringLiteral("None"),
-                                           QStringLiteral("_8"), QStringLiteral("_1")));
+    ASSERT_TRUE(core.UseSerialPort(line.Path(), 1, QStringLiteral("9600")));
     core.dxToggleSwitch1Click(true);
     refreshTimer->Fire();
     const int pending = core.Queue().Count();

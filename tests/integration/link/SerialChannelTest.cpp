@@ -123,9 +123,7 @@ TEST_F(SerialChannel, SendsFramesAndLogsThemByRendering)
     ASSERT_TRUE(OpenAt(115200));
     pane.Clear();
 
-    TDataBind bind;
-    bind.ToSendBuf = BuildReadRequest(1, 3, 0, 1);
-    ASSERT_TRUE(comm.SendUartParam(bind));
+    ASSERT_TRUE(comm.SendUartParam(BuildReadRequest(1, 3, 0, 1)));
     EXPECT_EQ(pty.Read(8), Hex("01 03 00 00 00 01 84 0A"));
 
     comm.LogCtrl()->DataHexAscType = haUnknow;

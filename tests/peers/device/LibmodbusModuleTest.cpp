@@ -143,9 +143,7 @@ protected:
         ModelCatalog::ApplyChannelFlags({});
         core = std::make_unique<TDeviceCore>(view, &pane);
         core->ApplyModel(11);
-        core->cxTextEditUartPropertiesChange(QString::number(kSlave));
-        ASSERT_TRUE(core->ActionUartOpenExecute(pair.B(), QStringLiteral("115200"), QStringLiteral("None"),
-                                                QStringLiteral("_8"), QStringLiteral("_1")));
+        ASSERT_TRUE(core->UseSerialPort(pair.B(), kSlave, QStringLiteral("115200")));
     }
     void TearDown() override
     {

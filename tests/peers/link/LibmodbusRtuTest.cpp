@@ -112,9 +112,7 @@ protected:
         replies.clear();
         bool sent = false;
         if (asBinding) {
-            TDataBind bind;
-            bind.ToSendBuf = request;
-            sent = comm.SendUartParam(bind);
+            sent = comm.SendUartParam(request);
         } else {
             sent = comm.SendPbuf(AppendCrc(request));
         }

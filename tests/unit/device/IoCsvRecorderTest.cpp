@@ -1,5 +1,5 @@
 #include "device/IoCsvRecorder.h"
-#include "link/DataBind.h"
+#include "device/DataBind.h"
 
 #include <gtest/gtest.h>
 

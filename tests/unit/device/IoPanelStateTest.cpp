@@ -1,5 +1,5 @@
 #include "device/IoPanelState.h"
-#include "link/DataBind.h"
+#include "device/DataBind.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,32 @@
 #include <QStringList>
 #include <functional>
 
+// A link that records the frames sent (without their CRC) and paces as the serial
+// line of the baud-rate text `baud` (or as TCP) would.
+class TRecordingLink : public IRtuLink {
+public:
+    TRecordingLink(QList<QByteArray>& sent, const QString* baud) : FSent(sent), FBaud(baud) {}
+    bool Ready() const override { return true; }
+    bool Send(const QByteArray& frame) override
+    {
+        EXPECT_EQ(frame, AppendCrc(frame.left(frame.size() - 2)));
+        FSent.append(frame.left(frame.size() - 2));
+        return true;
+    }
+    int PacingMs(const TPacing& request) const override
+    {
+        return FBaud ? SerialPacingMs(TRequestQueue::BaudOf(*FBaud), request) : TcpPacingMs;
+    }
+    int SendHoldMs() override { return 0; }
+    void RequestTimedOut() override {}
+    TRichEditCtrl* LinkLog() const override { return nullptr; }
+
+private:
+    void LogReceived(const QByteArray&) override {}
+    QList<QByteArray>& FSent;
+    const QString* FBaud;
+};
+
 // The queue and the dispatcher with a recording host, a manual send timer and a
 // recording view: ticks happen when a test says so, never by the clock.
 class TRecordingHost : public IQueueHost, public IDispatchHost {
@@ -31,9 +57,10 @@ public:
     QList<QByteArray> timedOut, refused;
     QList<TReplySeen> seen;
 
-    void SendSerial(const TDataBind& r) override { serial.append(r.ToSendBuf); }
-    void SendTcp(const TDataBind& r) override { tcp.append(r.ToSendBuf); }
-    QString BaudText() const override { return baud; }
+    TRecordingLink serialLink{serial, &baud};
+    TRecordingLink tcpLink{tcp, nullptr};
+    // The link in use follows the mode, as the device core's does.
+    IRtuLink& Link() override { return G().GUseUart ? static_cast<IRtuLink&>(serialLink) : tcpLink; }
     void WarnLog(const QString& text) override { warnings.append(text); }
     void QueueRanEmpty() override { ++emptied; }
     void ScanSentLast() override { ++scanLast; }

@@ -194,6 +194,7 @@ TEST_F(RequestQueueTest, PacingTable)
     for (const Case& c : cases) {
         TDataBind head;
         head.Len = c.len;
+        head.FunCode = c.code;
         head.ToSendBuf = BuildReadRequest(1, c.code, 0, c.len);
         EXPECT_EQ(TRequestQueue::PacingMs(c.serial, c.scanning, c.baud, head), c.ms)
             << c.baud << " code " << int(c.code);
