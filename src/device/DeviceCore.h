@@ -147,6 +147,8 @@ public:
     // The locale of the label texts (1033, 2052, 0 for none).
     void SetLabelLocale(int locale) { FLabelLocale = locale; }
     void SetBaudText(const QString& text) { FBaudText = text; }
+    // The baud-rate text the serial line was opened with (it paces the requests).
+    QString LineBaudText() const { return FBaudText; }
 
     TCommCtrl& MyComm() { return FComm; }
     TTcpChannel& ClientSocket1() { return FTcp; }
