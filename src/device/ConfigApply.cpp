@@ -200,6 +200,21 @@ bool TConfigApply::ReadModule(QString& error)
     FExceptions.clear();
     FUnanswered = 0;
     FLost = false;
+    // One request first: a module that is not there costs one time-out, not the
+    // queue's run of them.
+    for (const auto& row : FCore.Grid().Rows()) {
+        if (!row->Visible() || !row->Binding())
+            continue;
+        FCore.Queue().Enqueue(RequestBuilder::Read(*row->Binding(), G().GDevId));
+        FCore.Queue().SendNext();
+        WaitIdle();
+        if (FUnanswered > 0 || FLost) {
+            FCore.Queue().Clear();
+            error = FLost ? FLostText : QStringLiteral("the module does not answer");
+            return false;
+        }
+        break;
+    }
     FCore.QueryData(G().GDevId);
     const bool idle = WaitIdle();
     if (!idle)

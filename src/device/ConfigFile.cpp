@@ -272,6 +272,8 @@ bool Save(const QString& path, const TConfigData& data, QString& error)
         error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
         return false;
     }
+    // The file may carry the module's passwords: for its owner's eyes only.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = Serialize(out);
     if (f.write(bytes) != bytes.size() || !f.commit()) {
         error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());

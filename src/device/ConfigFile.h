@@ -56,8 +56,9 @@ QByteArray Serialize(const TConfigData& data);
 
 // Reads a file; a missing or unreadable file is refused like a malformed one.
 TParsed Load(const QString& path);
-// Writes the file atomically (a temporary file renamed over the old one). Keys of
-// an existing configuration file at `path` that this version does not know are kept.
+// Writes the file atomically (a temporary file renamed over the old one), readable
+// by its owner only (it may carry the module's passwords). Keys of an existing
+// configuration file at `path` that this version does not know are kept.
 bool Save(const QString& path, const TConfigData& data, QString& error);
 
 } // namespace ConfigFile

@@ -7,6 +7,8 @@
 
 namespace {
 
+const QString kHidden = QStringLiteral("••••••");
+
 bool NameIn(const QString& name, std::initializer_list<const char*> names)
 {
     for (const char* n : names)
@@ -130,8 +132,16 @@ namespace ConfigPlan {
 
 bool IsIdentityRow(const QString& rowName)
 {
+    // The module's own access point name too: two access points of one name would
+    // leave a client on whichever answers first.
     return NameIn(rowName, {"cxMultiEditorRowmodbusaddr", "cxMultiEditorRowDevname", "cxMultiEditorRowWanIP",
-                            "cxMultiEditorRowLanIP"});
+                            "cxMultiEditorRowLanIP", "cxMultiEditorRowwifissid"});
+}
+
+bool IsSecretRow(const QString& rowName)
+{
+    return NameIn(rowName, {"cxMultiEditorRowpassword", "cxMultiEditorRowwifipwd", "cxMultiEditorRowstapwd",
+                            "cxMultiEditorRowAPNcode", "cxMultiEditorRowWebPassword"});
 }
 
 bool CutsConnection(const QString& rowName, bool serial)
@@ -257,8 +267,10 @@ TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChann
         TConfigChange c;
         c.name = row->Name();
         c.caption = row->Caption(0);
-        c.oldText = row->Values().join(QStringLiteral(" / "));
-        c.newText = fr->values.join(QStringLiteral(" / "));
+        // Passwords are written, never shown.
+        const bool secret = IsSecretRow(c.name);
+        c.oldText = secret ? kHidden : row->Values().join(QStringLiteral(" / "));
+        c.newText = secret ? kHidden : fr->values.join(QStringLiteral(" / "));
         c.identity = IsIdentityRow(c.name);
         c.cutsConnection = CutsConnection(c.name, serial);
         c.entry = row->Binding();

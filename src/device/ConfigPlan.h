@@ -51,8 +51,11 @@ struct TConfigPlan {
 // as a file: pure functions over the grid, the register map and the words read.
 namespace ConfigPlan {
 
-// The rows that name a module (its Modbus address, IP addresses, device name).
+// The rows that name a module (its Modbus address, IP addresses, device name, the
+// name of its own access point).
 bool IsIdentityRow(const QString& rowName);
+// Password rows: carried by the file, masked in every comparison shown.
+bool IsSecretRow(const QString& rowName);
 // Rows whose write can cut the connection in use: the line parameters on a serial
 // line, the network settings over TCP, and the Modbus address on both.
 bool CutsConnection(const QString& rowName, bool serial);

@@ -138,6 +138,7 @@ TEST(ConfigFile, SaveIsAtomicAndKeepsTheOldFileOnFailure)
     const ConfigFile::TParsed back = ConfigFile::Load(path);
     ASSERT_TRUE(back.data) << back.error.toStdString();
     EXPECT_EQ(back.data->report, Sample().report);
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     // Nothing but the file itself is left in the directory.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.vekio.json")});
 

@@ -118,6 +118,16 @@ void Put(TConfigData& f, const TConfigRow& row)
     f.rows.append(row);
 }
 
+TEST_F(ConfigPlanTest, PasswordsAreWrittenButNeverShown)
+{
+    FileSet("cxMultiEditorRowpassword", {"s3cret"});
+    const TConfigPlan p = Plan();
+    ASSERT_EQ(p.changes.size(), 1);
+    EXPECT_FALSE(p.changes[0].oldText.contains(QStringLiteral("1")));
+    EXPECT_FALSE(p.changes[0].newText.contains(QStringLiteral("s3cret")));
+    EXPECT_TRUE(p.changes[0].bytes.startsWith("s3cret"));
+}
+
 TEST_F(ConfigPlanTest, BadValuesAreRefusedByRowAndReason)
 {
     struct Case {
