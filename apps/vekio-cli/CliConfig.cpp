@@ -133,9 +133,9 @@ int TCliSession::RunConfigDiff(const QString& path)
                                    {"file", c.newText},
                                    {"identity", c.identity},
                                    {"cutsConnection", c.cutsConnection}});
-        table += CliReport::Pad(c.name, 40) + QStringLiteral("%1 → %2%3\n").arg(c.oldText, c.newText,
-                                                                                c.identity ? QStringLiteral("  (identity)")
-                                                                                           : QString());
+        table += CliReport::Pad(c.name, 40) +
+                 QStringLiteral("%1 → %2%3\n")
+                     .arg(c.oldText, c.newText, c.identity ? QStringLiteral("  (identity)") : QString());
     }
     for (const TConfigRefusal& r : plan.refused) {
         refused.append(QJsonObject{{"row", r.name}, {"reason", r.reason}});
@@ -145,8 +145,10 @@ int TCliSession::RunConfigDiff(const QString& path)
                  .arg(plan.changes.size())
                  .arg(plan.unchanged.size())
                  .arg(plan.refused.size());
-    Print(QJsonObject{{"file", path}, {"changes", changes}, {"refused", refused}, {"unchanged", int(plan.unchanged.size())}},
-          table);
+    Print(
+        QJsonObject{
+            {"file", path}, {"changes", changes}, {"refused", refused}, {"unchanged", int(plan.unchanged.size())}},
+        table);
     return plan.refused.isEmpty() ? ExitOk : ExitFailed;
 }
 
@@ -203,7 +205,8 @@ int TCliSession::RunConfigClone(const QString& path)
         else
             incomplete << QStringLiteral("%1 (%2)").arg(r.target.Text(), TApplyResult::StatusName(r.result.status));
     }
-    QString summary = QStringLiteral("%1 of %2 module(s) %3").arg(ok).arg(results.size()).arg(FOpt.dryRun ? "checked" : "verified");
+    QString summary =
+        QStringLiteral("%1 of %2 module(s) %3").arg(ok).arg(results.size()).arg(FOpt.dryRun ? "checked" : "verified");
     if (!incomplete.isEmpty())
         summary += QStringLiteral("; incomplete: %1").arg(incomplete.join(QStringLiteral(", ")));
     Print(QJsonObject{{"file", path}, {"targets", list}, {"verified", ok}, {"total", int(results.size())}},

@@ -40,8 +40,7 @@ std::optional<int> Int(const QString& text)
 QString CheckConfigOptions(const TCliOptions& o, bool withIdentity, bool dryRun, bool targets, bool fromSearch)
 {
     const QString sub = o.command == TCliOptions::Config ? o.args.value(0) : QString();
-    if (o.command == TCliOptions::Config &&
-        !QStringList{"save", "diff", "apply", "clone"}.contains(sub))
+    if (o.command == TCliOptions::Config && !QStringList{"save", "diff", "apply", "clone"}.contains(sub))
         return QStringLiteral("config takes save, diff, apply or clone, then FILE");
     if (withIdentity && sub != QLatin1String("apply"))
         return QStringLiteral("--with-identity only goes with config apply");
@@ -119,8 +118,10 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         statsOpt("stats"), interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE"),
         withIdentity("with-identity"), dryRun("dry-run"), targets("targets", "", "LIST"),
         targetsFromSearch("targets-from-search");
-    p.addOptions({serial, baud, parity, data, stop, tcp, model, sensors, id, lang, json, verbose, crc, delay, helpOpt,
-                  statsOpt, interval, count, csv, withIdentity, dryRun, targets, targetsFromSearch});
+    p.addOptions(
+        {serial,           baud, parity, data,    stop,     tcp,      model, sensors, id,           lang,   json,
+         verbose,          crc,  delay,  helpOpt, statsOpt, interval, count, csv,     withIdentity, dryRun, targets,
+         targetsFromSearch});
     static const char* const kValueOptions[] = {"enable",    "type",  "trigger", "low",    "high",      "change",
                                                 "condition", "input", "output",  "action", "threshold", "reserved"};
     for (const char* name : kValueOptions)
@@ -162,8 +163,8 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         error = QStringLiteral("--%1 only goes with report set or logic set").arg(o.values.firstKey());
         return std::nullopt;
     }
-    if (const QString e = CheckConfigOptions(o, p.isSet(withIdentity), p.isSet(dryRun), p.isSet(targets),
-                                             p.isSet(targetsFromSearch));
+    if (const QString e =
+            CheckConfigOptions(o, p.isSet(withIdentity), p.isSet(dryRun), p.isSet(targets), p.isSet(targetsFromSearch));
         !e.isEmpty()) {
         error = e;
         return std::nullopt;

@@ -166,8 +166,8 @@ bool TConfigApply::WaitIdle()
     TDataBind longest;
     longest.Len = 123;
     longest.ToSendBuf = QByteArray(7 + 246, '\0');
-    const int interval = TRequestQueue::PacingMs(G().GUseUart, false, TRequestQueue::BaudOf(FCore.LineBaudText()),
-                                                 longest);
+    const int interval =
+        TRequestQueue::PacingMs(G().GUseUart, false, TRequestQueue::BaudOf(FCore.LineBaudText()), longest);
     const int budget = FCore.Queue().Count() * (TRequestQueue::WaitingTicks + 1) * interval + 3000;
     QElapsedTimer clock;
     clock.start();
@@ -279,7 +279,8 @@ TConfigPlan TConfigApply::DiffConfig(const TConfigData& file, QString& readError
     readError.clear();
     const bool serial = G().GUseUart;
     // The file's own faults need no traffic.
-    TConfigPlan plan = ConfigPlan::Build(file, FCore.Map().Model(), FlagsOf(G()), FCore.Grid(), FCore.Map(), {}, serial);
+    TConfigPlan plan =
+        ConfigPlan::Build(file, FCore.Map().Model(), FlagsOf(G()), FCore.Grid(), FCore.Map(), {}, serial);
     if (!plan.error.isEmpty())
         return plan;
     if (!ReadModule(readError))
@@ -301,12 +302,15 @@ bool TConfigApply::Write(const QList<const TConfigChange*>& changes, QList<TConf
         FCore.Queue().Enqueue(RequestBuilder::WriteRegisters(*c->entry, G().GDevId, c->bytes));
     FCore.Queue().SendNext();
     int acked = 0;
-    auto progress = connect(&FCore, &TDeviceCore::FrameReceived, this, [&] {
-        if (FAcked.size() != acked && FProgress) {
-            acked = int(FAcked.size());
-            FProgress(done + acked, total);
-        }
-    }, Qt::QueuedConnection);
+    auto progress = connect(
+        &FCore, &TDeviceCore::FrameReceived, this,
+        [&] {
+            if (FAcked.size() != acked && FProgress) {
+                acked = int(FAcked.size());
+                FProgress(done + acked, total);
+            }
+        },
+        Qt::QueuedConnection);
     const bool idle = WaitIdle();
     disconnect(progress);
     if (!idle)
@@ -350,8 +354,8 @@ TApplyResult TConfigApply::ApplyConfig(const TConfigData& file, const TApplyOpti
     TConfigPlan plan = ConfigPlan::Build(file, model, FlagsOf(G()), FCore.Grid(), FCore.Map(), {}, serial);
     auto refuse = [&res](const TConfigPlan& p) {
         res.status = TApplyResult::Refused;
-        res.error = p.error.isEmpty() ? QStringLiteral("%1 value(s) refused: nothing written").arg(p.refused.size())
-                                      : p.error;
+        res.error =
+            p.error.isEmpty() ? QStringLiteral("%1 value(s) refused: nothing written").arg(p.refused.size()) : p.error;
         for (const TConfigRefusal& r : p.refused)
             res.rows.append({r.name, r.name, QString(), QString(), TConfigRowResult::Refused, r.reason});
         return res;
@@ -375,11 +379,12 @@ TApplyResult TConfigApply::ApplyConfig(const TConfigData& file, const TApplyOpti
         const bool chosen = options.chosen ? options.chosen->contains(c.name) : (!c.identity || options.withIdentity);
         if (!chosen) {
             res.rows.append(ResultOf(c, TConfigRowResult::Skipped,
-                                     c.identity && !options.chosen ? QStringLiteral("identity setting: only with consent")
-                                                                   : QStringLiteral("not chosen")));
+                                     c.identity && !options.chosen
+                                         ? QStringLiteral("identity setting: only with consent")
+                                         : QStringLiteral("not chosen")));
         } else if (options.dryRun) {
-            res.rows.append(ResultOf(c, TConfigRowResult::Planned,
-                                     c.cutsConnection ? QStringLiteral("written last") : QString()));
+            res.rows.append(
+                ResultOf(c, TConfigRowResult::Planned, c.cutsConnection ? QStringLiteral("written last") : QString()));
         } else {
             (c.cutsConnection ? last : first).append(&c);
         }

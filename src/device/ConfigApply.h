@@ -93,7 +93,7 @@ private:
 
     TDeviceCore& FCore;
     TModuleWords FWords;
-    QSet<quint16> FAcked;  // first registers of acknowledged writes
+    QSet<quint16> FAcked;            // first registers of acknowledged writes
     QHash<quint16, QString> FFailed; // first register of a failed request: why
     QSet<quint16> FExceptions;       // first registers the module answered with an exception
     int FFailures = 0;

@@ -31,9 +31,8 @@ bool SelectNetwork(TDeviceCore& core, const TConfigTarget& t)
     core.SetNetLookupText(t.ip);
     const QString ip = t.ip;
     const int address = t.address;
-    core.SetNetDeviceLookup([ip, address](const QString& asked) {
-        return asked == ip ? std::optional<int>(address) : std::nullopt;
-    });
+    core.SetNetDeviceLookup(
+        [ip, address](const QString& asked) { return asked == ip ? std::optional<int>(address) : std::nullopt; });
     core.ClientSocket1().Connect(t.ip, g.GNetPort);
     QDeadlineTimer deadline(kConnectMs);
     while (!core.ClientSocket1().IsConnected() && core.ClientSocket1().Active() && !deadline.hasExpired()) {
@@ -48,7 +47,8 @@ bool SelectNetwork(TDeviceCore& core, const TConfigTarget& t)
 
 QString TConfigTarget::Text() const
 {
-    return ip.isEmpty() ? QStringLiteral("address %1").arg(address) : QStringLiteral("%1 (address %2)").arg(ip).arg(address);
+    return ip.isEmpty() ? QStringLiteral("address %1").arg(address)
+                        : QStringLiteral("%1 (address %2)").arg(ip).arg(address);
 }
 
 namespace ConfigClone {

@@ -195,16 +195,15 @@ QByteArray Serialize(const TConfigData& d)
     o[QStringLiteral("formatVersion")] = FormatVersion;
     o[QStringLiteral("model")] = d.model;
     o[QStringLiteral("modelName")] = d.modelName;
-    o[QStringLiteral("channelFlags")] =
-        QJsonObject{{QStringLiteral("current"), FlagArray(d.flags.eletric)},
-                    {QStringLiteral("voltage"), FlagArray(d.flags.voltage)}};
+    o[QStringLiteral("channelFlags")] = QJsonObject{{QStringLiteral("current"), FlagArray(d.flags.eletric)},
+                                                    {QStringLiteral("voltage"), FlagArray(d.flags.voltage)}};
     o[QStringLiteral("tool")] = d.toolVersion;
     o[QStringLiteral("savedAt")] = d.savedAt.toUTC().toString(Qt::ISODate);
 
     QJsonObject source = d.original.value(QStringLiteral("source")).toObject();
     source[QStringLiteral("address")] = d.sourceAddress;
-    for (const auto& [key, value] : {std::pair{QStringLiteral("ip"), d.sourceIp},
-                                     std::pair{QStringLiteral("mac"), d.sourceMac}}) {
+    for (const auto& [key, value] :
+         {std::pair{QStringLiteral("ip"), d.sourceIp}, std::pair{QStringLiteral("mac"), d.sourceMac}}) {
         if (value.isEmpty())
             source.remove(key);
         else
@@ -217,7 +216,8 @@ QByteArray Serialize(const TConfigData& d)
     for (const TGridRowDef& def : GridCatalog::Rows())
         settings.remove(QLatin1String(def.name));
     for (const TConfigRow& r : d.rows)
-        settings[r.name] = r.values.size() == 1 ? QJsonValue(r.values[0]) : QJsonValue(QJsonArray::fromStringList(r.values));
+        settings[r.name] =
+            r.values.size() == 1 ? QJsonValue(r.values[0]) : QJsonValue(QJsonArray::fromStringList(r.values));
     o[QStringLiteral("settings")] = settings;
 
     if (d.report.isEmpty()) {

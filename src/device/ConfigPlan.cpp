@@ -94,7 +94,9 @@ QString LogicError(int model, const LogicCodec::TLogicCmd& c)
     if (!input)
         return QStringLiteral("input %1 does not go with condition %2").arg(c.input).arg(c.condition);
     if (c.output >= OutputCount(model))
-        return QStringLiteral("output DO-%1 is not on this model (DO-1..DO-%2)").arg(c.output + 1).arg(OutputCount(model));
+        return QStringLiteral("output DO-%1 is not on this model (DO-1..DO-%2)")
+            .arg(c.output + 1)
+            .arg(OutputCount(model));
     if (ActionEnabled(c.condition) && (c.action < laOpen || c.action > laToggle))
         return QStringLiteral("action %1 is not 1..3").arg(c.action);
     if (ThresholdEnabled(model, c.condition) && input->kind != tkNone) {
@@ -152,11 +154,11 @@ bool CutsConnection(const QString& rowName, bool serial)
     if (serial)
         return NameIn(rowName,
                       {"cxMultiEditorRow485Param", "cxMultiEditorRow485ParamOmegax", "cxMultiEditorRow232Param"});
-    return NameIn(rowName, {"cxMultiEditorRowWanLan", "cxMultiEditorRowWanIPMode", "cxMultiEditorRowWanIP",
-                            "cxMultiEditorRowWanN", "cxMultiEditorRowWanG", "cxMultiEditorRowLanIP",
-                            "cxMultiEditorLannetmask", "cxMultiEditorRowtcpMonitor", "cxMultiEditorRowwifiSta",
-                            "cxMultiEditorRowstassid", "cxMultiEditorRowstapwd", "cxMultiEditorRowwifissid",
-                            "cxMultiEditorRowwifipwd"});
+    return NameIn(rowName,
+                  {"cxMultiEditorRowWanLan", "cxMultiEditorRowWanIPMode", "cxMultiEditorRowWanIP",
+                   "cxMultiEditorRowWanN", "cxMultiEditorRowWanG", "cxMultiEditorRowLanIP", "cxMultiEditorLannetmask",
+                   "cxMultiEditorRowtcpMonitor", "cxMultiEditorRowwifiSta", "cxMultiEditorRowstassid",
+                   "cxMultiEditorRowstapwd", "cxMultiEditorRowwifissid", "cxMultiEditorRowwifipwd"});
 }
 
 bool IsSetting(const TGridRow& row)
@@ -223,12 +225,13 @@ QString LogicText(int model, const LogicCodec::TLogicCmd& c)
     return text;
 }
 
-TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChannelFlags& flags,
-                  const TGridModel& grid, const TRegisterMap& map, const TModuleWords& current, bool serial)
+TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChannelFlags& flags, const TGridModel& grid,
+                  const TRegisterMap& map, const TModuleWords& current, bool serial)
 {
     TConfigPlan plan;
     if (file.model != model) {
-        plan.error = QStringLiteral("the file is for %1, the module is %2").arg(ModelText(file.model), ModelText(model));
+        plan.error =
+            QStringLiteral("the file is for %1, the module is %2").arg(ModelText(file.model), ModelText(model));
         return plan;
     }
     if (!SameFlags(file.flags, flags)) {
@@ -244,9 +247,9 @@ TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChann
         else if (!IsSetting(*row))
             plan.refused.append({fr.name, QStringLiteral("not a setting of this module")});
         else if (fr.values.size() != row->EditorCount())
-            plan.refused.append({fr.name, QStringLiteral("takes %1 value(s), the file has %2")
-                                              .arg(row->EditorCount())
-                                              .arg(fr.values.size())});
+            plan.refused.append(
+                {fr.name,
+                 QStringLiteral("takes %1 value(s), the file has %2").arg(row->EditorCount()).arg(fr.values.size())});
     }
     for (const auto& row : grid.Rows()) {
         const TConfigRow* fr = file.Row(row->Name());
@@ -287,9 +290,8 @@ TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChann
             continue;
         }
         if (it->size() != entry->Len) {
-            plan.refused.append({name, QStringLiteral("takes %1 register value(s), the file has %2")
-                                           .arg(entry->Len)
-                                           .arg(it->size())});
+            plan.refused.append(
+                {name, QStringLiteral("takes %1 register value(s), the file has %2").arg(entry->Len).arg(it->size())});
             continue;
         }
         if (const QString why = ReportRangeError(model, flags, it.key(), *it); !why.isEmpty()) {

@@ -26,8 +26,8 @@ struct TConfigChange {
     QString name;    // the row's objectName, "report 239", "logic 3"
     QString caption; // what the grid calls the row (the name for report and logic)
     QString oldText, newText;
-    bool identity = false;       // address, IP, device name: only with explicit consent
-    bool cutsConnection = false; // written last, its effect not verifiable on this connection
+    bool identity = false;            // address, IP, device name: only with explicit consent
+    bool cutsConnection = false;      // written last, its effect not verifiable on this connection
     const TDataBind* entry = nullptr; // the binding written
     QByteArray bytes;                 // the register contents to write (2 x Len)
 };
@@ -71,8 +71,8 @@ void FillSettings(TConfigData& data, const TGridModel& grid, const TRegisterMap&
 
 // Validates every value of `file` for the module and lists what differs. The
 // model and the channel flags must be the module's.
-TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChannelFlags& flags,
-                  const TGridModel& grid, const TRegisterMap& map, const TModuleWords& current, bool serial);
+TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChannelFlags& flags, const TGridModel& grid,
+                  const TRegisterMap& map, const TModuleWords& current, bool serial);
 
 // A logic command and report words as a line of text.
 QString LogicText(int model, const LogicCodec::TLogicCmd& cmd);

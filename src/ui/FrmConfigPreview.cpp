@@ -32,8 +32,8 @@ TFrmConfigPreview::TFrmConfigPreview(const TConfigPlan& plan, const QString& fil
     cxGridConfigPreview = new QTableWidget(0, cCount, this);
     cxGridConfigPreview->setObjectName(QStringLiteral("cxGridConfigPreview"));
     cxGridConfigPreview->setHorizontalHeaderLabels({OwnResStr(TOwnRes::resCptConfigSetting),
-                                                   OwnResStr(TOwnRes::resCptConfigModule),
-                                                   OwnResStr(TOwnRes::resCptConfigFile)});
+                                                    OwnResStr(TOwnRes::resCptConfigModule),
+                                                    OwnResStr(TOwnRes::resCptConfigFile)});
     cxGridConfigPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGridConfigPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGridConfigPreview->verticalHeader()->hide();
@@ -44,9 +44,8 @@ TFrmConfigPreview::TFrmConfigPreview(const TConfigPlan& plan, const QString& fil
                          std::optional<bool> ticked) {
         const int r = cxGridConfigPreview->rowCount();
         cxGridConfigPreview->insertRow(r);
-        auto* setting = new QTableWidgetItem(caption.isEmpty() || caption == name
-                                                 ? name
-                                                 : QStringLiteral("%1 (%2)").arg(caption, name));
+        auto* setting = new QTableWidgetItem(
+            caption.isEmpty() || caption == name ? name : QStringLiteral("%1 (%2)").arg(caption, name));
         setting->setData(NameRole, name);
         setting->setToolTip(name);
         if (ticked) {
@@ -75,6 +74,7 @@ TFrmConfigPreview::TFrmConfigPreview(const TConfigPlan& plan, const QString& fil
     QPushButton* write = cxButtonsConfigPreview->button(QDialogButtonBox::Ok);
     write->setObjectName(QStringLiteral("cxButtonConfigWrite"));
     write->setText(OwnResStr(TOwnRes::resCptConfigWrite));
+    cxButtonsConfigPreview->button(QDialogButtonBox::Cancel)->setText(OwnResStr(TOwnRes::resCptConfigCancel));
     // A refused value blocks the whole file: nothing is half-written.
     write->setProperty("blocked", plan.Refused());
     layout->addWidget(cxButtonsConfigPreview);

@@ -15,10 +15,9 @@ void TFrmMain::ConnectConfig()
     if (!FHooks.AskConfigFile)
         FHooks.AskConfigFile = [this](bool save) -> std::optional<QString> {
             const QString filter = OwnResStr(TOwnRes::resCptConfigFilter);
-            QString path = save ? QFileDialog::getSaveFileName(this, OwnResStr(TOwnRes::resCptSaveConfig), QString(),
-                                                               filter)
-                                : QFileDialog::getOpenFileName(this, OwnResStr(TOwnRes::resCptLoadConfig), QString(),
-                                                               filter);
+            QString path =
+                save ? QFileDialog::getSaveFileName(this, OwnResStr(TOwnRes::resCptSaveConfig), QString(), filter)
+                     : QFileDialog::getOpenFileName(this, OwnResStr(TOwnRes::resCptLoadConfig), QString(), filter);
             if (path.isEmpty())
                 return std::nullopt;
             if (save && QFileInfo(path).suffix().isEmpty())
@@ -101,8 +100,8 @@ void TFrmMain::cxButtonLoadConfigClick()
     for (const TConfigRowResult& r : res.rows) {
         if (r.outcome == TConfigRowResult::Unchanged || r.outcome == TConfigRowResult::Skipped)
             continue;
-        QString line = QStringLiteral("%1: %2 → %3 [%4]").arg(r.name, r.oldText, r.newText,
-                                                              TApplyResult::OutcomeName(r.outcome));
+        QString line =
+            QStringLiteral("%1: %2 → %3 [%4]").arg(r.name, r.oldText, r.newText, TApplyResult::OutcomeName(r.outcome));
         if (!r.reason.isEmpty())
             line += QStringLiteral(" %1").arg(r.reason);
         if (r.outcome == TConfigRowResult::Verified || r.outcome == TConfigRowResult::Pending)

@@ -1,5 +1,5 @@
-#include "CoreHarness.h"
 #include "device/ConfigApply.h"
+#include "CoreHarness.h"
 #include "device/ConfigClone.h"
 
 #include <QTemporaryDir>
@@ -71,9 +71,9 @@ TEST_F(ConfigApplyTest, SaveFromOneApplyToAnotherLeavesOnlyIdentityDifferent)
     QString readError;
     const TConfigPlan before = apply.DiffConfig(f, readError);
     ASSERT_TRUE(readError.isEmpty()) << readError.toStdString();
-    for (const char* row : {"cxMultiEditorRowtcpcPort", "cxMultiEditorRowOutStick",
-                            "cxMultiEditorRowtemperatureCalibration", "cxMultiEditorRowDns1", "cxMultiEditorRowDevname",
-                            "cxMultiEditorRowmodbusaddr", "report 239", "logic 3"})
+    for (const char* row :
+         {"cxMultiEditorRowtcpcPort", "cxMultiEditorRowOutStick", "cxMultiEditorRowtemperatureCalibration",
+          "cxMultiEditorRowDns1", "cxMultiEditorRowDevname", "cxMultiEditorRowmodbusaddr", "report 239", "logic 3"})
         EXPECT_TRUE(ChangedNames(before).contains(QLatin1String(row))) << row;
 
     QList<int> progress;
@@ -138,7 +138,8 @@ TEST_F(ConfigApplyTest, CloneReportsTheAbsentModuleAndVerifiesTheOthers)
     EXPECT_EQ(results[2].result.status, TApplyResult::Unreachable);
     EXPECT_EQ(RowsWith(results[1].result, TConfigRowResult::Verified).size(), 1);
     for (const TCloneResult& r : results)
-        EXPECT_FALSE(RowsWith(r.result, TConfigRowResult::Verified).contains(QStringLiteral("cxMultiEditorRowmodbusaddr")));
+        EXPECT_FALSE(
+            RowsWith(r.result, TConfigRowResult::Verified).contains(QStringLiteral("cxMultiEditorRowmodbusaddr")));
 }
 
 TEST(ConfigClone, TargetsParse)
@@ -148,9 +149,14 @@ TEST(ConfigClone, TargetsParse)
         bool ok;
         int count;
     };
-    const Case cases[] = {{"1,7,9", true, 3},         {"198.18.0.5:1,198.18.0.6:1", true, 2}, {"0", false, 0},
-                          {"254", false, 0},          {"1,1", false, 0},                     {"10.0.0.300:1", false, 0},
-                          {"198.18.0.5:x", false, 0}, {"", false, 0}};
+    const Case cases[] = {{"1,7,9", true, 3},
+                          {"198.18.0.5:1,198.18.0.6:1", true, 2},
+                          {"0", false, 0},
+                          {"254", false, 0},
+                          {"1,1", false, 0},
+                          {"10.0.0.300:1", false, 0},
+                          {"198.18.0.5:x", false, 0},
+                          {"", false, 0}};
     for (const Case& c : cases) {
         QList<TConfigTarget> t;
         QString error;

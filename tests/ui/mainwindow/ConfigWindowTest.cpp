@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {

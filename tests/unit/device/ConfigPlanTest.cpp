@@ -51,10 +51,7 @@ protected:
             if (r.name == QLatin1String(row))
                 r.values = values;
     }
-    TConfigPlan Plan(bool serial = true)
-    {
-        return ConfigPlan::Build(file, 13, flags, grid, map, words, serial);
-    }
+    TConfigPlan Plan(bool serial = true) { return ConfigPlan::Build(file, 13, flags, grid, map, words, serial); }
 
     ModelCatalog::TChannelFlags flags;
     TGridModel grid;
@@ -137,25 +134,61 @@ TEST_F(ConfigPlanTest, BadValuesAreRefusedByRowAndReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"address 0", [](TConfigData& f) { Put(f, {"cxMultiEditorRowmodbusaddr", {"0"}}); },
+        {"address 0",
+         [](TConfigData& f) {
+             Put(f, {"cxMultiEditorRowmodbusaddr", {"0"}});
+         },
          "cxMultiEditorRowmodbusaddr", "1-253"},
-        {"port", [](TConfigData& f) { Put(f, {"cxMultiEditorRowtcpcPort", {"70000"}}); },
+        {"port",
+         [](TConfigData& f) {
+             Put(f, {"cxMultiEditorRowtcpcPort", {"70000"}});
+         },
          "cxMultiEditorRowtcpcPort", ""},
-        {"ip", [](TConfigData& f) { Put(f, {"cxMultiEditorRowWanIP", {"10.0.300.1"}}); }, "cxMultiEditorRowWanIP",
-         ""},
+        {"ip",
+         [](TConfigData& f) {
+             Put(f, {"cxMultiEditorRowWanIP", {"10.0.300.1"}});
+         },
+         "cxMultiEditorRowWanIP", ""},
         {"data bits",
-         [](TConfigData& f) { Put(f, {"cxMultiEditorRow485Param", {"9600", "NONE", "9", "1"}}); },
+         [](TConfigData& f) {
+             Put(f, {"cxMultiEditorRow485Param", {"9600", "NONE", "9", "1"}});
+         },
          "cxMultiEditorRow485Param", ""},
-        {"editor count", [](TConfigData& f) { Put(f, {"cxMultiEditorRow485Param", {"9600"}}); },
+        {"editor count",
+         [](TConfigData& f) {
+             Put(f, {"cxMultiEditorRow485Param", {"9600"}});
+         },
          "cxMultiEditorRow485Param", "takes 4"},
-        {"unknown row", [](TConfigData& f) { Put(f, {"cxMultiEditorRowNope", {"1"}}); }, "cxMultiEditorRowNope",
-         "no such setting"},
-        {"alias", [](TConfigData& f) { Put(f, {"devname", {"x"}}); }, "devname", "no such setting"},
-        {"hidden row", [](TConfigData& f) { Put(f, {"cxMultiEditorRowAPNaddr", {"x"}}); },
+        {"unknown row",
+         [](TConfigData& f) {
+             Put(f, {"cxMultiEditorRowNope", {"1"}});
+         },
+         "cxMultiEditorRowNope", "no such setting"},
+        {"alias",
+         [](TConfigData& f) {
+             Put(f, {"devname", {"x"}});
+         },
+         "devname", "no such setting"},
+        {"hidden row",
+         [](TConfigData& f) {
+             Put(f, {"cxMultiEditorRowAPNaddr", {"x"}});
+         },
          "cxMultiEditorRowAPNaddr", "not a setting"},
-        {"temperature", [](TConfigData& f) { f.report[239] = {1, 0, 30001}; }, "report 239", "[-100~200]"},
-        {"voltage", [](TConfigData& f) { f.report[242] = {1, 0, 10001}; }, "report 242", "[0-10]"},
-        {"trigger", [](TConfigData& f) { f.report[242] = {7, 0, 1}; }, "report 242", "trigger mode"},
+        {"temperature",
+         [](TConfigData& f) {
+             f.report[239] = {1, 0, 30001};
+         },
+         "report 239", "[-100~200]"},
+        {"voltage",
+         [](TConfigData& f) {
+             f.report[242] = {1, 0, 10001};
+         },
+         "report 242", "[0-10]"},
+        {"trigger",
+         [](TConfigData& f) {
+             f.report[242] = {7, 0, 1};
+         },
+         "report 242", "trigger mode"},
         {"report length", [](TConfigData& f) { f.report[239] = {1}; }, "report 239", "takes 3"},
         {"report register", [](TConfigData& f) { f.report[1283] = {1}; }, "report 1283", "no such report"},
         {"condition", [](TConfigData& f) { f.logic[0].condition = 9; }, "logic 1", "condition 9"},
@@ -170,8 +203,8 @@ TEST_F(ConfigPlanTest, BadValuesAreRefusedByRowAndReason)
         const TConfigPlan p = ConfigPlan::Build(spoilt, 13, flags, grid, map, words, true);
         ASSERT_EQ(p.refused.size(), 1) << c.what;
         EXPECT_EQ(p.refused[0].name, QLatin1String(c.name)) << c.what;
-        EXPECT_TRUE(p.refused[0].reason.contains(QString::fromUtf8(c.reason))) << c.what << ": "
-                                                                            << p.refused[0].reason.toStdString();
+        EXPECT_TRUE(p.refused[0].reason.contains(QString::fromUtf8(c.reason)))
+            << c.what << ": " << p.refused[0].reason.toStdString();
     }
 }
 
