@@ -26,6 +26,7 @@ const TCommandName kCommands[] = {
     {"watch", TCliOptions::Watch, 0, 0},
     {"report", TCliOptions::Report, 0, 2},
     {"logic", TCliOptions::Logic, 0, 2},
+    {"config", TCliOptions::Config, 2, 2},
 };
 
 std::optional<int> Int(const QString& text)
@@ -33,6 +34,23 @@ std::optional<int> Int(const QString& text)
     bool ok = false;
     const int v = text.toInt(&ok);
     return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// The config subcommand and the options that go with it.
+QString CheckConfigOptions(const TCliOptions& o, bool withIdentity, bool dryRun, bool targets, bool fromSearch)
+{
+    const QString sub = o.command == TCliOptions::Config ? o.args.value(0) : QString();
+    if (o.command == TCliOptions::Config && !QStringList{"save", "diff", "apply", "clone"}.contains(sub))
+        return QStringLiteral("config takes save, diff, apply or clone, then FILE");
+    if (withIdentity && sub != QLatin1String("apply"))
+        return QStringLiteral("--with-identity only goes with config apply");
+    if (dryRun && sub != QLatin1String("apply") && sub != QLatin1String("clone"))
+        return QStringLiteral("--dry-run only goes with config apply or config clone");
+    if ((targets || fromSearch) && sub != QLatin1String("clone"))
+        return QStringLiteral("--targets and --targets-from-search only go with config clone");
+    if (sub == QLatin1String("clone") && targets == fromSearch)
+        return QStringLiteral("config clone needs either --targets or --targets-from-search");
+    return {};
 }
 
 } // namespace
@@ -74,6 +92,13 @@ QString CliUsage()
         "              [--action open|close|toggle] [--threshold X] [--reserved N]\n"
         "                           write logic row N (1..8)\n"
         "  logic clear N            clear logic row N\n"
+        "  config save FILE         read every setting, the report and the logic rows into FILE (JSON)\n"
+        "  config diff FILE         list the settings where the module differs from FILE\n"
+        "  config apply FILE [--with-identity] [--dry-run]\n"
+        "                           write the differing settings of FILE, then read them back; identity rows\n"
+        "                           (address, IP, device name) only with --with-identity\n"
+        "  config clone FILE --targets ID,ID,...|IP:ID,... [--dry-run]\n"
+        "                           apply FILE to each target in turn (never the identity rows)\n"
         "\n"
         "Models: KAPPA-NW (11), KAPPA-CM (12), LAMDA-NW (13), LAMDA-CM (14), SIGMA-NW (15), SIGMA-CM (16),\n"
         "        DELTA-CX (17), DELTA-RF (18), OMEGAX (19). LAMDA and OMEGAX take one sensor choice,\n"
@@ -90,9 +115,13 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         data("data", "", "N"), stop("stop", "", "N"), tcp("tcp", "", "HOST"), model("model", "", "MODEL"),
         sensors("sensors", "", "LIST"), id("id", "", "N"), lang("lang", "", "LANG"), json("json"),
         verbose(QStringList{"v", "verbose"}), crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"}),
-        statsOpt("stats"), interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE");
-    p.addOptions({serial, baud, parity, data, stop, tcp, model, sensors, id, lang, json, verbose, crc, delay, helpOpt,
-                  statsOpt, interval, count, csv});
+        statsOpt("stats"), interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE"),
+        withIdentity("with-identity"), dryRun("dry-run"), targets("targets", "", "LIST"),
+        targetsFromSearch("targets-from-search");
+    p.addOptions(
+        {serial,           baud, parity, data,    stop,     tcp,      model, sensors, id,           lang,   json,
+         verbose,          crc,  delay,  helpOpt, statsOpt, interval, count, csv,     withIdentity, dryRun, targets,
+         targetsFromSearch});
     static const char* const kValueOptions[] = {"enable",    "type",  "trigger", "low",    "high",      "change",
                                                 "condition", "input", "output",  "action", "threshold", "reserved"};
     for (const char* name : kValueOptions)
@@ -134,6 +163,16 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         error = QStringLiteral("--%1 only goes with report set or logic set").arg(o.values.firstKey());
         return std::nullopt;
     }
+    if (const QString e =
+            CheckConfigOptions(o, p.isSet(withIdentity), p.isSet(dryRun), p.isSet(targets), p.isSet(targetsFromSearch));
+        !e.isEmpty()) {
+        error = e;
+        return std::nullopt;
+    }
+    o.withIdentity = p.isSet(withIdentity);
+    o.dryRun = p.isSet(dryRun);
+    o.targets = p.value(targets);
+    o.targetsFromSearch = p.isSet(targetsFromSearch);
     if (o.addCrc && o.command != TCliOptions::Raw) {
         error = QStringLiteral("--crc only goes with raw");
         return std::nullopt;

@@ -23,7 +23,8 @@ struct TCliOptions {
         Raw,
         Watch,
         Report,
-        Logic
+        Logic,
+        Config
     };
 
     // Connection: a serial port with its line settings, or a TCP endpoint.
@@ -58,6 +59,11 @@ struct TCliOptions {
     // The value options of report set and logic set (--enable, --low, --condition, …)
     // by name without dashes.
     QMap<QString, QString> values;
+    // config: apply identity rows too, compare without writing, the clone targets.
+    bool withIdentity = false;
+    bool dryRun = false;
+    QString targets;
+    bool targetsFromSearch = false;
 
     bool Serial() const { return !serialPort.isEmpty(); }
 };

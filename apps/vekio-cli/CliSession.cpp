@@ -204,6 +204,7 @@ int TCliSession::RunCommandLine()
     case TCliOptions::Watch: return RunWatch();
     case TCliOptions::Report: return RunReport();
     case TCliOptions::Logic: return RunLogic();
+    case TCliOptions::Config: return RunConfig();
     }
     return ExitUsage;
 }

@@ -44,6 +44,12 @@ private:
     bool ReadReportAndLogic();
     int RunReportSet(const QString& channel);
     int RunLogicSet(int row);
+    // CliConfig.cpp
+    int RunConfig();
+    int RunConfigSave(const QString& path);
+    int RunConfigDiff(const QString& path);
+    int RunConfigApply(const QString& path);
+    int RunConfigClone(const QString& path);
 
     // Runs the event loop until `done` holds or `ms` have passed; true when done.
     bool WaitFor(const std::function<bool()>& done, int ms);

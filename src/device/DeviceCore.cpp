@@ -1,5 +1,6 @@
 #include "DeviceCore.h"
 
+#include "GridRowEncoder.h"
 #include "ModelCatalog.h"
 #include "RequestBuilder.h"
 #include "ValueCodec.h"
@@ -460,11 +461,7 @@ TEditResult TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int
     const TDataBind* binding = row ? row->EditorBinding(editor) : nullptr;
     if (!binding)
         return TEditResult::NoBinding;
-    std::optional<ValueCodec::TNumberRange> range;
-    if (const TNumberRangeDef* r = GridCatalog::NumberRange(row->Name()))
-        range = ValueCodec::TNumberRange{r->lo, r->hi,
-                                         r->address ? ValueCodec::AddressRangeText() : ValueCodec::BadInputText()};
-    const ValueCodec::TEncoded e = ValueCodec::EncodeRow(binding->DataType, binding->Len, row->Values(), editor, range);
+    const ValueCodec::TEncoded e = GridRowEncoder::Encode(*row, editor);
     switch (e.kind) {
     case ValueCodec::TEncoded::Rejected: WarnLog(e.message); return TEditResult::Refused;
     case ValueCodec::TEncoded::Empty: return TEditResult::Empty;

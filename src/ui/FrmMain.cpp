@@ -35,6 +35,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -105,6 +106,7 @@ TFrmMain::TFrmMain(const TAppPaths& paths, THooks hooks, QWidget* parent)
     FormCreate();
     ConnectSignals();
     ConnectTrend();
+    ConnectConfig();
 }
 
 TFrmMain::~TFrmMain()
@@ -373,6 +375,8 @@ void TFrmMain::TranslationChanged()
     FActions.ActionUartStop->setText(OwnResStr(TOwnRes::resCptActionUartStop));
     cxPageControl1->setTabText(2, OwnResStr(TOwnRes::resCptTrend));
     FDeviceBar->cxButtonTrend->setText(OwnResStr(TOwnRes::resCptTrend));
+    FParamPage->cxButtonSaveConfig->setText(OwnResStr(TOwnRes::resCptSaveConfig));
+    FParamPage->cxButtonLoadConfig->setText(OwnResStr(TOwnRes::resCptLoadConfig));
     FTrendPage->Retranslate();
     NameTrendSeries();
     ShowStats();

@@ -25,6 +25,7 @@ class TIoCsvRecorder;
 class QLabel;
 class QToolButton;
 class TFrmSelect;
+class TFrmConfigPreview;
 class ITickTimer;
 
 // The main window: toolbar, device bar, the IO and parameter pages and the log pane
@@ -49,6 +50,10 @@ public:
         std::function<std::optional<QString>(const QString& kind)> AskSaveFile;
         std::function<bool(const QString& path)> AskOverwrite; // an existing file: replace it?
         std::function<void(const QString& text)> ConversionError; // the error box of a non-number
+        // A configuration file to save to (true) or to load; nothing when cancelled.
+        std::function<std::optional<QString>(bool save)> AskConfigFile;
+        // Runs the preview of a configuration before it is written; the dialog's result.
+        std::function<int(TFrmConfigPreview& dialog)> RunConfigPreview;
     };
 
     explicit TFrmMain(const TAppPaths& paths, THooks hooks = {}, QWidget* parent = nullptr);
@@ -73,6 +78,11 @@ public:
     void cxButtonRecordClick(bool on);
     void ExportTrendCsv();
     void ExportTrendPng();
+    // "保存配置…": a full read of the module into a file. "载入配置…": the file held
+    // against the module, a preview of what differs, then the ticked rows written and
+    // read back (FrmMainConfig.cpp).
+    void cxButtonSaveConfigClick();
+    void cxButtonLoadConfigClick();
     bool CheckConnection();
     void WarnLog(const QString& text);
     void AddLog(const QString& AsText);
@@ -162,6 +172,8 @@ private:
     void OnRefreshCompleted();
     void ShowStats();
     void StopRecording();
+    void ConnectConfig();
+    void SetConfigBusy(bool busy);
 
     TAppPaths FPaths;
     THooks FHooks;

@@ -1,5 +1,6 @@
 #include "ui/FrmMainParamPage.h"
 
+#include "app/ResourceStrings.h"
 #include "device/GridModel.h"
 #include "device/LogicRowsState.h"
 #include "device/ModelLayout.h"
@@ -66,6 +67,10 @@ TFrmMainParamPage::TFrmMainParamPage(QWidget* parent) : QWidget(parent)
                        static_cast<QWidget*>(cxLabelDateTime)})
         bar->addWidget(w);
     bar->addStretch(1);
+    cxButtonSaveConfig = CommandButton(RzToolbarParams, "cxButtonSaveConfig", OwnResStr(TOwnRes::resCptSaveConfig));
+    cxButtonLoadConfig = CommandButton(RzToolbarParams, "cxButtonLoadConfig", OwnResStr(TOwnRes::resCptLoadConfig));
+    bar->addWidget(cxButtonSaveConfig);
+    bar->addWidget(cxButtonLoadConfig);
     bar->addWidget(cxCheckBoxCondition);
     box->addWidget(RzToolbarParams);
 

@@ -32,6 +32,8 @@ public:
     QPushButton* cxButtonModbus;    // "修改modbus地址" (never shown)
     QPushButton* cxButtonTiming;    // "校   时"
     QLabel* cxLabelDateTime;        // the module clock
+    QPushButton* cxButtonSaveConfig; // "保存配置…"
+    QPushButton* cxButtonLoadConfig; // "载入配置…"
     QCheckBox* cxCheckBoxCondition; // "条件指令"
     TVerticalGrid* cxVerticalGridParams;
     QSplitter* cxSplitter2;

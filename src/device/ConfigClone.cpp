@@ -1,0 +1,122 @@
+#include "ConfigClone.h"
+
+#include "DeviceCore.h"
+#include "link/ProcessValues.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTimer>
+
+namespace {
+
+constexpr int kConnectMs = 3000;
+
+bool Address(const QString& text, int& address)
+{
+    bool ok = false;
+    address = text.trimmed().toInt(&ok);
+    return ok && address >= 1 && address <= 253;
+}
+
+// Points the core at a network module; false when it cannot be reached.
+bool SelectNetwork(TDeviceCore& core, const TConfigTarget& t)
+{
+    TProcessValues& g = G();
+    if (g.GUseUart)
+        core.ActionUseTcpExecute();
+    core.ClientSocket1().Close();
+    g.GDevIp = t.ip;
+    g.GDevId = t.address;
+    core.SetNetLookupText(t.ip);
+    const QString ip = t.ip;
+    const int address = t.address;
+    core.SetNetDeviceLookup(
+        [ip, address](const QString& asked) { return asked == ip ? std::optional<int>(address) : std::nullopt; });
+    core.ClientSocket1().Connect(t.ip, g.GNetPort);
+    QDeadlineTimer deadline(kConnectMs);
+    while (!core.ClientSocket1().IsConnected() && core.ClientSocket1().Active() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return core.ClientSocket1().IsConnected();
+}
+
+} // namespace
+
+QString TConfigTarget::Text() const
+{
+    return ip.isEmpty() ? QStringLiteral("address %1").arg(address)
+                        : QStringLiteral("%1 (address %2)").arg(ip).arg(address);
+}
+
+namespace ConfigClone {
+
+bool ParseTargets(const QString& text, QList<TConfigTarget>& targets, QString& error)
+{
+    targets.clear();
+    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        TConfigTarget t;
+        const qsizetype colon = item.lastIndexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            t.ip = item.left(colon).trimmed();
+            QHostAddress host;
+            if (!host.setAddress(t.ip) || host.protocol() != QAbstractSocket::IPv4Protocol) {
+                error = QStringLiteral("\"%1\" is no IPv4 address").arg(t.ip);
+                return false;
+            }
+        }
+        if (!Address(item.mid(colon + 1), t.address)) {
+            error = QStringLiteral("\"%1\": a target is an address 1..253 or IP:ADDRESS").arg(item.trimmed());
+            return false;
+        }
+        for (const TConfigTarget& other : targets)
+            if (other.address == t.address && other.ip == t.ip) {
+                error = QStringLiteral("%1 is given twice").arg(t.Text());
+                return false;
+            }
+        targets.append(t);
+    }
+    if (targets.isEmpty()) {
+        error = QStringLiteral("no target given");
+        return false;
+    }
+    return true;
+}
+
+QList<TCloneResult> Run(TDeviceCore& core, TConfigApply& apply, const TConfigData& file,
+                        const QList<TConfigTarget>& targets, bool dryRun,
+                        const std::function<void(const TCloneResult&)>& done)
+{
+    QList<TCloneResult> out;
+    TApplyOptions options;
+    options.dryRun = dryRun;
+    options.withIdentity = false; // two modules must never end up with one address
+    for (const TConfigTarget& t : targets) {
+        TCloneResult r{t, {}};
+        bool selected = true;
+        if (t.ip.isEmpty()) {
+            if (!G().GUseUart) {
+                selected = false;
+                r.result.error = QStringLiteral("a serial address needs a serial connection");
+            } else {
+                core.cxTextEditUartPropertiesChange(QString::number(t.address));
+            }
+        } else if (!SelectNetwork(core, t)) {
+            selected = false;
+            r.result.error = QStringLiteral("cannot connect to %1:%2").arg(t.ip).arg(G().GNetPort);
+        }
+        if (selected) {
+            r.result = apply.ApplyConfig(file, options);
+        } else {
+            r.result.status = TApplyResult::Unreachable;
+        }
+        out.append(r);
+        if (done)
+            done(r);
+    }
+    return out;
+}
+
+} // namespace ConfigClone
