@@ -98,6 +98,11 @@ void TTrx::PerformParseOrder(TDevice* dev, const QString& rcv)
             status = FIParseOrder->GetSaveOrder(*save, save->sNewRcv);
             if (FOnRcvSave)
                 FOnRcvSave(dev, save);
+        } else if (order->OrderClass == ocManager) {
+            // A management order has no event, but an accepted one must leave the queue:
+            // resending "AT+RESTART" until it times out would restart the module again
+            // and again.
+            status = FIParseOrder->GetSaveOrder(*order, order->sNewRcv);
         } else {
             continue;
         }
