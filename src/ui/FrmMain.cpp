@@ -202,6 +202,7 @@ void TFrmMain::FormCreate()
     FCore->SetBaudText(FToolbar->dxBarComboBaud->currentText());
     // A module IP typed into the network lookup box stands for a search result.
     FCore->SetNetDeviceLookup([this](const QString& ip) { return NetDeviceId(ip); });
+    CreateSearch();
 
     FLanguages.SetWarningSink([this](const QString& text) { WarnLog(text); });
     FLanguages.BuildLanguageMenu();
@@ -312,6 +313,7 @@ void TFrmMain::FormShow()
         ActionHideLogExecute();
     FDeviceBar->cxTextEditUart->setText(QString::number(g.GDevId));
     FDeviceBar->dxBarEditSearchWord->setText(FLayout.searchWord);
+    ApplySearchParams();
     TranslationChanged();
 }
 

@@ -68,6 +68,8 @@ void TFrmMain::ConnectSignals()
     connect(d->cxLookupUDPSearch, &QComboBox::activated, this, &TFrmMain::cxLookupUDPSearchPropertiesChange);
     connect(d->dxBarEditTcpSPort, &QLineEdit::textChanged, this, &TFrmMain::dxBarEditTcpSPortChange);
     connect(d->cxBtnWebpage, &QPushButton::clicked, this, &TFrmMain::cxBtnWebpageClick);
+    connect(a.ActionSearch, &QAction::triggered, this, &TFrmMain::ActionSearchExecute);
+    connect(d->dxBarButton1, &QAction::triggered, this, &TFrmMain::dxBarButton1Click);
 
     TFrmMainParamPage* p = FParamPage;
     connect(p->cxVerticalGridParams, &TVerticalGrid::EditValueChanged, this,
@@ -104,6 +106,7 @@ void TFrmMain::ActionUseTcpExecute()
 {
     FActions.ActionUseTcp->setChecked(true);
     FCore->ActionUseTcpExecute();
+    ApplySearchParams();
 }
 
 void TFrmMain::ActionUseUartExecute()
@@ -164,6 +167,8 @@ void TFrmMain::CloseSearchAndReadWrite()
 
 std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
 {
+    if (const auto found = FoundDeviceId(ip))
+        return found;
     if (FTypedIp.isEmpty() || ip.trimmed() != FTypedIp)
         return std::nullopt;
     // A module typed by hand answers at the chosen address, 1 when none is chosen.
@@ -174,22 +179,19 @@ std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
 void TFrmMain::cxLookupUDPSearchPropertiesChange()
 {
     const QString text = FDeviceBar->cxLookupUDPSearch->currentText().trimmed();
-    FCore->SetNetLookupText(IsIpv4Text(text) ? text : QString());
-    TProcessValues& g = G();
-    if (IsIpv4Text(text)) {
-        FTypedIp = text;
-        g.GDevId = *NetDeviceId(text);
-        g.GDevIp = text;
-        ShowWebpageButton();
+    if (!IsIpv4Text(text)) {
+        // Modules are reached by their IPv4 address: other text is never resolved as a
+        // host name.
+        FCore->SetNetLookupText(QString());
+        if (FCore->ClientSocket1().Active())
+            FCore->ClientSocket1().Close();
+        return;
     }
-    if (text == FCore->ClientSocket1().Address() && FCore->ClientSocket1().IsConnected())
-        return; // the same module again: the connection stands
-    if (FCore->ClientSocket1().Active())
-        FCore->ClientSocket1().Close();
-    // Modules are reached by their IPv4 address: other text is never resolved as a
-    // host name.
-    if (IsIpv4Text(text))
-        FCore->ClientSocket1().Connect(text, g.GNetPort);
+    // A found module is used at the address it reported; an address typed by hand
+    // that no module reported keeps the chosen device address (see NetDeviceId).
+    if (!FoundDeviceId(text))
+        FTypedIp = text;
+    UseNetModule(text, G().GNetPort, *NetDeviceId(text));
 }
 
 void TFrmMain::cxBtnWebpageClick()
