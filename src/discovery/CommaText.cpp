@@ -26,8 +26,8 @@ QStringList SplitDelimited(const QString& text, QChar delimiter)
         while (p < n && IsBlank(text[p]))
             ++p;
         if (p < n && text[p] == delimiter) {
-            if (p + 1 >= n)
-                items << QString();
+            if (p + 1 >= n || text[p + 1].unicode() == 0)
+                items << QString(); // a delimiter at the very end leaves an empty last item
             do
                 ++p;
             while (p < n && IsBlank(text[p]));

@@ -19,6 +19,7 @@ TEST(CommaText, SplitsParameterLists)
         {"", {}},
         {"   ", {}},
         {QString(QChar(0)) + "a", {}}, // a NUL ends the text
+        {"a," + QString(QChar(0)) + "b", {"a", ""}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitDelimited(c.text), c.items) << c.text.toStdString();
