@@ -180,9 +180,13 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
 {
     TMemoryLogPane pane;
     pane.SetKeepLines(false);
-    pane.SetSink([&o](const TMemoryLogPane::Line& line) {
+    bool warning = false; // the line after a warning's header is its text
+    pane.SetSink([&o, &warning](const TMemoryLogPane::Line& line) {
         // Warnings (a held port, a failed bind) always; the traffic with -v.
-        if (o.verbose || line.colour == TLogColour::Red)
+        const bool header = line.text.startsWith(QLatin1Char('>'));
+        const bool show = o.verbose || (header ? line.text.startsWith(QLatin1String(">[Warn]")) : warning);
+        warning = header && line.text.startsWith(QLatin1String(">[Warn]"));
+        if (show)
             Err(TerminalSafeText(line.text) + QLatin1Char('\n'));
     });
     TUdpTrx trx;
