@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(NetSearchWindow, ASearchFillsTheLookupAndPickingARowReadsThatModule)
     EXPECT_TRUE(f.LogText().contains(ns.ToolIp() + ":48899 -> 255.255.255.255:48899"));
 
     bar->cxLookupUDPSearch->setCurrentIndex(row);
-    emit bar->cxLookupUDPSearch->activated(row);
+    Q_EMIT bar->cxLookupUDPSearch->activated(row);
     ASSERT_TRUE(WaitUntil([&] { return w.Core().ClientSocket1().IsConnected(); }, 5000));
     EXPECT_EQ(G().GDevId, 7);
     EXPECT_EQ(G().GDevIp, ns.ModuleIp(0, 2));
