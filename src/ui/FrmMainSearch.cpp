@@ -41,8 +41,9 @@ void TFrmMain::CreateSearch()
     auto* list = new QTreeView(lookup);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list->header()->setStretchLastSection(true);
-    list->setMinimumWidth(480);
+    list->setMinimumWidth(520);
     lookup->setModel(FFoundDevs);
     lookup->setView(list);
     lookup->setModelColumn(colDevIP);
