@@ -223,8 +223,8 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
             }
             for (int i = 0; i < svr.BindingCount(); ++i)
                 bindings.append(svr.Binding(i).IP);
-            Out(QString::fromUtf8(
-                QJsonDocument(QJsonObject{{"devices", devices}, {"bindings", bindings}}).toJson(QJsonDocument::Indented)));
+            Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"devices", devices}, {"bindings", bindings}})
+                                      .toJson(QJsonDocument::Indented)));
         } else {
             Out(QStringLiteral("%1 module(s) answered\n").arg(devs.Count()));
         }
@@ -252,8 +252,7 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
                                   .toJson(QJsonDocument::Indented)));
     } else {
         Out(QStringLiteral("%1 %2: %3").arg(dev->DsIp, order->sToSendText.trimmed(), status) +
-            (reply.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(TerminalSafeText(reply))) +
-            QLatin1Char('\n'));
+            (reply.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(TerminalSafeText(reply))) + QLatin1Char('\n'));
     }
     return order->OrderStatus == osSuccess ? ExitOk : ExitFailed;
 }

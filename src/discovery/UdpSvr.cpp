@@ -118,10 +118,8 @@ bool TUdpSvr::OpenBindings()
             // A failure other than a held port would otherwise leave the search going
             // out through no binding without a word.
             if (FLogCtrl)
-                FLogCtrl->AddWarn(CoreText(TCoreText::UdpBindFailed)
-                                      .arg(b.Bind.IP)
-                                      .arg(b.Bind.Port)
-                                      .arg(socket->errorString()));
+                FLogCtrl->AddWarn(
+                    CoreText(TCoreText::UdpBindFailed).arg(b.Bind.IP).arg(b.Bind.Port).arg(socket->errorString()));
             return false;
         }
         if (b.Bind.Port == 0)
@@ -222,5 +220,10 @@ void TUdpSvr::ReadPending(int index, quint64 generation)
     // More waiting: read on at the next turn of the event loop.
     QPointer<TUdpSvr> self(this);
     QMetaObject::invokeMethod(
-        this, [self, index, generation] { if (self) self->ReadPending(index, generation); }, Qt::QueuedConnection);
+        this,
+        [self, index, generation] {
+            if (self)
+                self->ReadPending(index, generation);
+        },
+        Qt::QueuedConnection);
 }

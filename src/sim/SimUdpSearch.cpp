@@ -97,7 +97,8 @@ QByteArray TSimAtResponder::At(const QString& command)
     if (command == QLatin1String("MAC"))
         return Ok(FMac);
     if (command == QLatin1String("VER"))
-        return Ok(QStringLiteral("%1.%2.%3").arg(VEKIO_VERSION_MAJOR).arg(VEKIO_VERSION_MINOR).arg(VEKIO_VERSION_PATCH));
+        return Ok(
+            QStringLiteral("%1.%2.%3").arg(VEKIO_VERSION_MAJOR).arg(VEKIO_VERSION_MINOR).arg(VEKIO_VERSION_PATCH));
     if (command == QLatin1String("RESTART")) {
         FModule.Restart();
         return okPlain;
@@ -124,10 +125,11 @@ bool TSimUdpSearch::Start(QString* error)
     const auto mode = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
     if (!FOwn->bind(FIp, FPort, mode) || !FWild->bind(QHostAddress::AnyIPv4, FPort, mode)) {
         if (error)
-            *error = QStringLiteral("cannot bind udp %1:%2: %3")
-                         .arg(FIp.toString())
-                         .arg(FPort)
-                         .arg(FOwn->state() == QAbstractSocket::BoundState ? FWild->errorString() : FOwn->errorString());
+            *error =
+                QStringLiteral("cannot bind udp %1:%2: %3")
+                    .arg(FIp.toString())
+                    .arg(FPort)
+                    .arg(FOwn->state() == QAbstractSocket::BoundState ? FWild->errorString() : FOwn->errorString());
         Stop();
         return false;
     }
@@ -157,7 +159,8 @@ void TSimUdpSearch::Read(QUdpSocket* socket)
         if (socket == FWild && FInterfaceIndex != 0 && d.interfaceIndex() != 0 &&
             int(d.interfaceIndex()) != FInterfaceIndex)
             continue;
-        const QString peer = QStringLiteral("%1:%2").arg(QHostAddress(d.senderAddress().toIPv4Address()).toString()).arg(d.senderPort());
+        const QString peer =
+            QStringLiteral("%1:%2").arg(QHostAddress(d.senderAddress().toIPv4Address()).toString()).arg(d.senderPort());
         if (FLogTraffic && FLog)
             FLog->AddLine(QString::fromUtf8(d.data()), ltRxOk, peer, haAsc);
         const QByteArray reply = FResponder.Answer(d.data());

@@ -52,8 +52,8 @@ private:
 class TSimUdpSearch : public QObject {
     Q_OBJECT
 public:
-    TSimUdpSearch(TSimAtResponder& responder, const QHostAddress& ip, quint16 port, TRichEditCtrl* log,
-                  bool logTraffic, QObject* parent = nullptr);
+    TSimUdpSearch(TSimAtResponder& responder, const QHostAddress& ip, quint16 port, TRichEditCtrl* log, bool logTraffic,
+                  QObject* parent = nullptr);
     bool Start(QString* error);
     void Stop();
     QString Describe() const;

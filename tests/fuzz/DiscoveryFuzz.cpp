@@ -69,8 +69,8 @@ void CheckReplies(const QString& text, int params, bool wait)
     WaitModuleRespond = wait;
     TDevices devs;
     const TUdpBinding bind{QStringLiteral("198.18.0.1"), 48899, QStringLiteral("198.18.0.2"), 48899, 0};
-    TDevice* dev = devs.AddEx(QStringLiteral("198.18.0.2"), QStringLiteral("0A1B2C3D4E5F"), QString(),
-                              QStringLiteral("1"), bind);
+    TDevice* dev =
+        devs.AddEx(QStringLiteral("198.18.0.2"), QStringLiteral("0A1B2C3D4E5F"), QString(), QStringLiteral("1"), bind);
     TQueryOrder* query = dev->Orders().AddQuery(QStringLiteral("NAME"));
     for (int i = 0; i < params; ++i)
         query->Params().Add();

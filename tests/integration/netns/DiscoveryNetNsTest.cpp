@@ -115,7 +115,8 @@ TEST(DiscoveryNetNs, TwoLocalInterfacesGiveTwoBindingsAndTheWordLeavesThroughBot
     TNetNs ns(2);
     NETNS_OR_SKIP(ns);
     TSimLauncher sim;
-    ASSERT_TRUE(StartModule(sim, ns, ns.ModuleIp(1), {"--model", "SIGMA-NW", "--id", "9"})) << sim.Error().toStdString();
+    ASSERT_TRUE(StartModule(sim, ns, ns.ModuleIp(1), {"--model", "SIGMA-NW", "--id", "9"}))
+        << sim.Error().toStdString();
     TMemoryLogPane pane;
     TUdpTrx trx;
     trx.CreatLogCtrl(&pane);
@@ -221,8 +222,8 @@ TEST(DiscoveryNetNs, AHeldPortNamesItsHolderAndABindFailureIsLogged)
     TNetNs ns;
     NETNS_OR_SKIP(ns);
     QProcess holder; // started from the test thread: inside the tool namespace
-    holder.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"),
-                                           QStringLiteral("OPEN:/dev/null")});
+    holder.start(QStringLiteral("socat"),
+                 {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("OPEN:/dev/null")});
     ASSERT_TRUE(holder.waitForStarted());
     ASSERT_TRUE(WaitUntil([&] { return GetUdpPortOwnerPid(48899) == holder.processId(); }, 5000));
 

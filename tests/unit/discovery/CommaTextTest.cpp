@@ -56,12 +56,12 @@ TEST(CommaText, NumbersAndAddresses)
         bool integer;
         bool ip;
     } cases[] = {
-        {"1", true, false},           {"-12", true, false},       {"+7", true, false},
-        {"V1.0", false, false},       {"1\r\n", false, false},    {" 1", false, false},
-        {"2147483647", true, false},  {"2147483648", false, false}, {"-2147483648", true, false},
-        {"", false, false},           {"192.168.1.20", false, true}, {"192.168.1.256", false, false},
-        {"192.168.1", false, false},  {"1.2.3.4.5", false, false}, {" 10.0.0.1", false, true},
-        {"10.0.0.+1", false, false},  {"10.0..1", false, false},
+        {"1", true, false},          {"-12", true, false},          {"+7", true, false},
+        {"V1.0", false, false},      {"1\r\n", false, false},       {" 1", false, false},
+        {"2147483647", true, false}, {"2147483648", false, false},  {"-2147483648", true, false},
+        {"", false, false},          {"192.168.1.20", false, true}, {"192.168.1.256", false, false},
+        {"192.168.1", false, false}, {"1.2.3.4.5", false, false},   {" 10.0.0.1", false, true},
+        {"10.0.0.+1", false, false}, {"10.0..1", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsIntegerText(c.text), c.integer) << c.text;

@@ -19,16 +19,11 @@ TEST(Devices, AddExAcceptsOnlyWellFormedAnswers)
         const char* ver;
         bool accepted;
     } cases[] = {
-        {"192.168.1.20", "0A1B2C3D4E5F", "1", true},
-        {"192.168.1.20", "0a1b2c3d4e5f", "253", true},
-        {"192.168.1.20", "0A:1B:2C:3D:4E:5F", "1", false},
-        {"192.168.1.20", "0A1B2C3D4E5", "1", false},
-        {"192.168.1.20", "0A1B2C3D4E5G", "1", false},
-        {"192.168.1.256", "0A1B2C3D4E5F", "1", false},
-        {"192.168.1", "0A1B2C3D4E5F", "1", false},
-        {"192.168.1.20", "0A1B2C3D4E5F", "V1.0", false},
-        {"192.168.1.20", "0A1B2C3D4E5F", "1\r\n", false},
-        {"192.168.1.20", "0A1B2C3D4E5F", "", false},
+        {"192.168.1.20", "0A1B2C3D4E5F", "1", true},       {"192.168.1.20", "0a1b2c3d4e5f", "253", true},
+        {"192.168.1.20", "0A:1B:2C:3D:4E:5F", "1", false}, {"192.168.1.20", "0A1B2C3D4E5", "1", false},
+        {"192.168.1.20", "0A1B2C3D4E5G", "1", false},      {"192.168.1.256", "0A1B2C3D4E5F", "1", false},
+        {"192.168.1", "0A1B2C3D4E5F", "1", false},         {"192.168.1.20", "0A1B2C3D4E5F", "V1.0", false},
+        {"192.168.1.20", "0A1B2C3D4E5F", "1\r\n", false},  {"192.168.1.20", "0A1B2C3D4E5F", "", false},
     };
     for (const Case& c : cases) {
         TDevices devs;

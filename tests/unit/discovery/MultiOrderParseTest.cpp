@@ -93,7 +93,8 @@ TEST(MultiOrderParse, QueryAndSaveVerdicts)
     struct QueryCase {
         const char* text;
         TOrderStatus status;
-    } queries[] = {{"+OK=1", osSuccess}, {"+ok=1", osSuccess}, {"+Ok=1", osFailure}, {"ERR", osFailure}, {"", osFailure}};
+    } queries[] = {
+        {"+OK=1", osSuccess}, {"+ok=1", osSuccess}, {"+Ok=1", osFailure}, {"ERR", osFailure}, {"", osFailure}};
     for (const QueryCase& c : queries) {
         EXPECT_EQ(parser.GetQueryOrder(*query, query->Params(), c.text), c.status) << c.text;
         EXPECT_EQ(query->OrderStatus, c.status);

@@ -47,7 +47,7 @@ TEST(Order, ReplyChecks)
         QString reply;
         bool accepted;
     } cases[] = {
-        {query, "\r\n+OK=a,b,c,d\r\n", true}, {query, "+OK=a,b\r\n", false}, {query, "\r\n+OK=a", false},
+        {query, "\r\n+OK=a,b,c,d\r\n", true}, {query, "+OK=a,b\r\n", false},  {query, "\r\n+OK=a", false},
         {query, "\r\n+ok=a\r\n", false},      {save, "\r\n+OK\r\n", true},    {save, "+OK", false},
         {save, "\r\n+OK\r\nx", false},        {manager, "\r\n+OK\r\n", true}, {manager, "\r\nERR\r\n", false},
     };

@@ -53,8 +53,8 @@ TEST(TrxPump, AnUnansweredOrderGoesFourTimesThenTimesOutAndIsReported)
         int reported;
         std::size_t queued;
     } ticks[] = {
-        {1, osWaitResult, 0, 2},      {2, osWaitResult, 0, 2},      {3, osWaitResult, 0, 2},
-        {4, osWaitResult, 0, 2},      {4, osRequestTimedOut, 0, 2}, {4, osRequestTimedOut, 1, 0},
+        {1, osWaitResult, 0, 2}, {2, osWaitResult, 0, 2},      {3, osWaitResult, 0, 2},
+        {4, osWaitResult, 0, 2}, {4, osRequestTimedOut, 0, 2}, {4, osRequestTimedOut, 1, 0},
     };
     int n = 0;
     for (const Tick& t : ticks) {

@@ -1,6 +1,6 @@
+#include "sim/SimUdpSearch.h"
 #include "SimTestSupport.h"
 #include "sim/SimOptions.h"
-#include "sim/SimUdpSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,9 @@ TEST(SimUdpSearch, AnswersItsSearchWordAndItsAtSet)
 
 TEST(SimUdpSearch, OnlyEthernetModelsTakeUdp)
 {
-    const auto parse = [](const QString& line) { return ParseSimOptions(QStringList{"vekio-sim"} + line.split(' '), 1); };
+    const auto parse = [](const QString& line) {
+        return ParseSimOptions(QStringList{"vekio-sim"} + line.split(' '), 1);
+    };
     TSimParseResult r = parse("--model OMEGAX --no-pty --udp 198.18.0.2 --search-port 50000 --mac 02:aa:bb:cc:dd:ee");
     ASSERT_EQ(r.action, TSimParseResult::Run) << qPrintable(r.error);
     EXPECT_TRUE(r.options.udp);
@@ -46,9 +48,9 @@ TEST(SimUdpSearch, OnlyEthernetModelsTakeUdp)
     EXPECT_EQ(r.options.searchPort, 50000);
     EXPECT_EQ(r.options.mac, "02AABBCCDDEE");
     EXPECT_EQ(SimSearchWord(*r.options.model), "omegax.local");
-    for (const char* bad : {"--model KAPPA-CM --udp 198.18.0.2", "--model 18 --udp 198.18.0.2", "--udp host",
-                            "--udp 255.255.255.255", "--udp 0.0.0.0", "--udp 198.18.0.2 --mac 12345",
-                            "--udp 198.18.0.2 --search-port 0", "--mac 02AABBCCDDEE"})
+    for (const char* bad :
+         {"--model KAPPA-CM --udp 198.18.0.2", "--model 18 --udp 198.18.0.2", "--udp host", "--udp 255.255.255.255",
+          "--udp 0.0.0.0", "--udp 198.18.0.2 --mac 12345", "--udp 198.18.0.2 --search-port 0", "--mac 02AABBCCDDEE"})
         EXPECT_EQ(parse(bad).action, TSimParseResult::Error) << bad;
     for (int model : {11, 13, 15, 19})
         EXPECT_TRUE(SimModelHasEthernet(*FindSimModel(model)));
