@@ -141,8 +141,9 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"corrupt", "", "p"},   {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
         {"delay", "", "ms"},    {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
         {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},
-        {"udp", "", "address"}, {"search-port", "", "port"}, {"mac", "", "mac"},
     });
+    // The network search (SimUdpSearch).
+    p.addOptions({{"udp", "", "address"}, {"search-port", "", "port"}, {"mac", "", "mac"}});
     if (!p.parse(arguments)) {
         r.error = p.errorText();
         return r;

@@ -189,8 +189,8 @@ private:
     std::unique_ptr<TDeviceCore> FCore;
     TLayout FLayout;
     QString FTypedIp; // a module IP typed into the network lookup box
-    TUdpTrx* FUdpTrx = nullptr;                // child of the window
-    QStandardItemModel* FFoundDevs = nullptr;  // child of the window
+    TUdpTrx* FUdpTrx = nullptr;               // child of the window
+    QStandardItemModel* FFoundDevs = nullptr; // child of the window
     int FALogWidth = 0;
     int FLogWidth = 0; // width of the log pane while shown
     qint32 FInstanceCount = 0;
