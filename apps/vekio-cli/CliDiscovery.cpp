@@ -1,5 +1,6 @@
 #include "CliDiscovery.h"
 
+#include "CliOutput.h"
 #include "discovery/UdpTrx.h"
 #include "log/MemoryLogPane.h"
 #include "util/HexText.h"
@@ -18,21 +19,7 @@
 
 namespace {
 
-enum { ExitOk = 0, ExitUsage = 2, ExitConnection = 3, ExitFailed = 4 };
-
-void Out(const QString& text)
-{
-    const QByteArray b = text.toUtf8();
-    fwrite(b.constData(), 1, size_t(b.size()), stdout);
-    fflush(stdout);
-}
-
-void Err(const QString& text)
-{
-    const QByteArray b = text.toUtf8();
-    fwrite(b.constData(), 1, size_t(b.size()), stderr);
-    fflush(stderr);
-}
+enum { ExitOk = 0, ExitConnection = 3, ExitFailed = 4 };
 
 struct TParser {
     QCommandLineParser p;

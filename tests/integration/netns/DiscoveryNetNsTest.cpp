@@ -1,5 +1,6 @@
 // The network search and AT orders between a tool namespace and simulated modules in
 // a module namespace: nothing here leaves the namespaces the tests make.
+#include "../device/CliRunner.h"
 #include "NetNs.h"
 #include "SimLauncher.h"
 #include "TestPaths.h"
@@ -31,29 +32,6 @@ int CountLines(const TMemoryLogPane& pane, const QString& part)
     for (const QString& line : pane.Texts())
         n += line.contains(part) ? 1 : 0;
     return n;
-}
-
-struct CliRun {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
-
-// vekio-cli in the tool namespace (the test thread is there, so its children are too).
-CliRun Cli(const QStringList& args, int ms = 30000)
-{
-    QProcess p;
-    p.start(ProgramPath(QStringLiteral("vekio-cli")), args);
-    CliRun r;
-    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, ms)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
 }
 
 } // namespace
@@ -181,6 +159,7 @@ TEST(DiscoveryNetNs, CliSearchAndAtOrdersRoundTrip)
         << sim.Error().toStdString();
     const QString ip = ns.ModuleIp();
 
+    // vekio-cli runs in the tool namespace: the test thread is there, so its children are too.
     CliRun r = Cli({"search", "--json", "--wait", "1000"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QJsonObject json = QJsonDocument::fromJson(r.out).object();
