@@ -192,7 +192,7 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
     trx.Search();
     TUdpSvr& svr = trx.UdpSvr();
     if (!svr.Active() || svr.BindingCount() == 0) {
-        Err(QStringLiteral("vekio-cli: no local IPv4 address to search from on port %1\n").arg(o.searchPort));
+        Err(QStringLiteral("vekio-cli: cannot search from any local IPv4 address on port %1\n").arg(o.searchPort));
         return ExitConnection;
     }
     if (o.command == TCliDiscoveryOptions::Search) {
