@@ -1,5 +1,6 @@
 #include "CliSession.h"
 
+#include "CliOutput.h"
 #include "CliReport.h"
 #include "device/DeviceCore.h"
 #include "device/IoCsvRecorder.h"
@@ -24,20 +25,6 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void OnInterrupt(int)
 {
     gInterrupted = 1;
-}
-
-void Out(const QString& text)
-{
-    const QByteArray b = text.toUtf8();
-    fwrite(b.constData(), 1, size_t(b.size()), stdout);
-    fflush(stdout);
-}
-
-void Err(const QString& text)
-{
-    const QByteArray b = text.toUtf8();
-    fwrite(b.constData(), 1, size_t(b.size()), stderr);
-    fflush(stderr);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // vekio-cli: the device core of VekIO on the command line, for technicians and
 // scripts (see docs/vekio-cli.md).
+#include "CliDiscovery.h"
 #include "CliOptions.h"
 #include "CliSession.h"
 
@@ -12,10 +13,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vekio-cli"));
     QString error;
+    if (IsDiscoveryCommandLine(QCoreApplication::arguments())) {
+        const auto discovery = ParseCliDiscoveryOptions(QCoreApplication::arguments(), error);
+        if (!discovery) {
+            fprintf(stderr, "vekio-cli: %s\n", error.toUtf8().constData());
+            return TCliSession::ExitUsage;
+        }
+        return RunCliDiscovery(*discovery);
+    }
     bool help = false;
     const auto options = ParseCliOptions(QCoreApplication::arguments(), error, help);
     if (help) {
-        fputs(CliUsage().toUtf8().constData(), stdout);
+        fputs((CliUsage() + QLatin1Char('\n') + CliDiscoveryUsage()).toUtf8().constData(), stdout);
         return 0;
     }
     if (!options) {

@@ -16,7 +16,7 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnSocketError,      TOwnRes::resWarnConnectionLost,  TOwnRes::resWarnSerialPortLost,
     TOwnRes::resWarnUnanswered,       TOwnRes::resWarnTempRange,       TOwnRes::resWarnTempChangeRange,
     TOwnRes::resWarnVoltageRange,     TOwnRes::resWarnCurrentRange,    TOwnRes::resWarnChooseAction,
-    TOwnRes::resWarnChooseInput,
+    TOwnRes::resWarnChooseInput,      TOwnRes::resWarnPortIsOccupied,  TOwnRes::resWarnUdpBindFailed,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

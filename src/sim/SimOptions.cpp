@@ -1,8 +1,10 @@
 #include "SimOptions.h"
 
 #include "SimLineTiming.h"
+#include "SimUdpSearch.h"
 
 #include <QCommandLineParser>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -85,6 +87,47 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
     return true;
 }
 
+// --udp ADDR, --search-port N, --mac MAC.
+bool ParseUdpOptions(const QCommandLineParser& p, TSimOptions& o, QString* error)
+{
+    if (!p.isSet("udp")) {
+        if (p.isSet("search-port") || p.isSet("mac")) {
+            *error = QStringLiteral("--search-port and --mac need --udp");
+            return false;
+        }
+        return true;
+    }
+    if (!SimModelHasEthernet(*o.model)) {
+        *error = QStringLiteral("%1 has no Ethernet interface; leave out --udp").arg(o.model->name);
+        return false;
+    }
+    QHostAddress a;
+    if (!a.setAddress(p.value("udp")) || a.protocol() != QAbstractSocket::IPv4Protocol || a.isBroadcast() ||
+        a == QHostAddress(QHostAddress::AnyIPv4)) {
+        *error = QStringLiteral("--udp wants the module's IPv4 address, not \"%1\"").arg(p.value("udp"));
+        return false;
+    }
+    o.udp = true;
+    o.udpHost = a;
+    qint64 v = o.searchPort;
+    if (!ParseInt(p, "search-port", 1, 65535, &v, error))
+        return false;
+    o.searchPort = quint16(v);
+    if (p.isSet("mac")) {
+        QString mac = p.value("mac");
+        mac.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
+        bool hex = mac.size() == 12;
+        for (QChar c : mac)
+            hex = hex && std::isxdigit(static_cast<unsigned char>(c.toLatin1()));
+        if (!hex) {
+            *error = QStringLiteral("--mac wants 12 hexadecimal digits, not \"%1\"").arg(p.value("mac"));
+            return false;
+        }
+        o.mac = mac.toUpper();
+    }
+    return true;
+}
+
 } // namespace
 
 TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed)
@@ -99,6 +142,8 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"delay", "", "ms"},    {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
         {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},
     });
+    // The network search (SimUdpSearch).
+    p.addOptions({{"udp", "", "address"}, {"search-port", "", "port"}, {"mac", "", "mac"}});
     if (!p.parse(arguments)) {
         r.error = p.errorText();
         return r;
@@ -178,7 +223,9 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         if (!ParseEndpoint(p.value("tcp"), &o.tcpHost, &o.tcpPort, &r.error))
             return r;
     }
-    if (!o.pty && !o.tcp) {
+    if (!ParseUdpOptions(p, o, &r.error))
+        return r;
+    if (!o.pty && !o.tcp && !o.udp) {
         r.error = QStringLiteral("nothing to serve: --no-pty without --tcp");
         return r;
     }
@@ -254,6 +301,15 @@ Transports:
   --tcp [HOST][:PORT]     RTU over TCP, serving the first --id module; what is
                           left out is 127.0.0.1 and 28899
   --baud N                emulate the line time of N baud on the pseudo-terminal
+  --udp ADDR              answer the network search and AT orders on UDP as the
+                          module with IPv4 address ADDR (the first --id module;
+                          KAPPA-NW, LAMDA-NW, SIGMA-NW and OMEGAX only). The search
+                          word ("NET-IO", OMEGAX "omegax.local") is received on
+                          0.0.0.0, replies leave from ADDR. AT set: AT+NAME,
+                          AT+NAME=x, AT+ADDR, AT+MAC, AT+VER, AT+RESTART; ERR else
+  --search-port N         UDP port of the search (default 48899)
+  --mac MAC               the MAC the module reports (default: made from the seed
+                          and ADDR)
 
 Faults, per reply (P from 0 to 1):
   --drop P                lose the reply (the request is still carried out)
@@ -278,6 +334,7 @@ Examples:
   vekio-sim --model 17 --sensors current,voltage,voltage,current --link /tmp/vekio-tty --baud 9600
   vekio-sim --model KAPPA-NW --link /tmp/vekio-tty --drop 0.1 --corrupt 0.05 --seed 42
   vekio-sim --model SIGMA-CM --id 3 --state sim-state.json --link /tmp/vekio-tty
+  vekio-sim --model LAMDA-NW --no-pty --udp 198.18.0.2 --tcp 198.18.0.2:28899 --id 5
 
 Ctrl+C or SIGTERM stops it: it saves its state and removes its link.
 )");

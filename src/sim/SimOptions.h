@@ -18,6 +18,10 @@ struct TSimOptions {
     bool tcp = false;
     QHostAddress tcpHost = QHostAddress(QHostAddress::LocalHost);
     quint16 tcpPort = 28899;
+    bool udp = false; // the network search and AT orders on UDP, for the first module
+    QHostAddress udpHost;
+    quint16 searchPort = 48899;
+    QString mac;  // empty: derived from the seed and the address
     int baud = 0; // 0: no line-time emulation
     TSimFaultConfig faults;
     quint32 seed = 0;

@@ -5,19 +5,9 @@
 #include "SimRegisterTables.h"
 #include "SimStateFile.h"
 #include "SimTcpTransport.h"
+#include "SimUdpSearch.h"
 #include "log/MemoryLogPane.h"
 #include "log/RichEditCtrl.h"
-
-namespace {
-
-QString ModuleName(const TSimModule& m)
-{
-    const QByteArray bytes = RegistersToBytes(m.Bank().Read(TSimSpace::HoldingRegisters, m.Model().nameRegister(), 16));
-    const qsizetype end = bytes.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
-}
-
-} // namespace
 
 TSimRunner::TSimRunner(const TSimOptions& options, std::function<void(const QString&)> print, QObject* parent)
     : QObject(parent), FOptions(options), FPrint(std::move(print))
@@ -104,7 +94,30 @@ bool TSimRunner::Start(QString* error)
             return false;
         }
     }
+    if (FOptions.udp && !StartUdp(error)) {
+        if (FTcp)
+            FTcp->Stop();
+        FTcp.reset();
+        if (FPty)
+            FPty->Stop();
+        FPty.reset();
+        return false;
+    }
     FStarted = true;
+    return true;
+}
+
+bool TSimRunner::StartUdp(QString* error)
+{
+    const QString mac = FOptions.mac.isEmpty() ? SimDefaultMac(FOptions.seed, FOptions.udpHost) : FOptions.mac;
+    FAt = std::make_unique<TSimAtResponder>(*FModules.front(), FOptions.udpHost, mac);
+    FAt->OnChanged = FModules.front()->OnChanged;
+    FUdp = std::make_unique<TSimUdpSearch>(*FAt, FOptions.udpHost, FOptions.searchPort, FLog.get(), FOptions.verbose);
+    if (!FUdp->Start(error)) {
+        FUdp.reset();
+        FAt.reset();
+        return false;
+    }
     return true;
 }
 
@@ -116,6 +129,8 @@ void TSimRunner::Stop()
     FSaveTimer.stop();
     if (FState)
         SaveState();
+    if (FUdp)
+        FUdp->Stop();
     if (FTcp)
         FTcp->Stop();
     if (FPty)
@@ -149,7 +164,7 @@ QStringList TSimRunner::Banner() const
     QStringList addresses;
     for (const auto& m : FModules) {
         addresses.append(QString::number(m->Address()));
-        QString line = QStringLiteral("module %1: \"%2\"").arg(m->FactoryAddress()).arg(ModuleName(*m));
+        QString line = QStringLiteral("module %1: \"%2\"").arg(m->FactoryAddress()).arg(SimModuleName(*m));
         if (m->Address() != m->FactoryAddress())
             line += QStringLiteral(", answers at address %1").arg(m->Address());
         lines.append(line);
@@ -164,6 +179,10 @@ QStringList TSimRunner::Banner() const
         lines.append(
             FTcp->Describe() +
             QStringLiteral(", address %1 (RTU frames with CRC, no MBAP header)").arg(FModules.front()->Address()));
+    if (FUdp)
+        lines.append(FUdp->Describe() + QStringLiteral(", search word \"%1\", address %2")
+                                            .arg(SimSearchWord(*FOptions.model))
+                                            .arg(FModules.front()->Address()));
     const TSimFaultConfig& f = FOptions.faults;
     if (f.Any())
         lines.append(QStringLiteral("faults: drop %1, corrupt %2, split %3 (gap %4 ms), garbage %5, delay %6 ms")

@@ -16,6 +16,8 @@ class TSimModule;
 class TSimPtyTransport;
 class TSimStateFile;
 class TSimTcpTransport;
+class TSimAtResponder;
+class TSimUdpSearch;
 
 // Builds and runs what the options ask for: the modules with their behaviours, the
 // serial line on a pseudo-terminal, the TCP endpoint, the state file and the log.
@@ -39,12 +41,14 @@ public:
     QList<TSimModule*> Modules() const;
     TSimPtyTransport* Pty() const { return FPty.get(); }
     TSimTcpTransport* Tcp() const { return FTcp.get(); }
+    TSimUdpSearch* Udp() const { return FUdp.get(); }
 
     // The save delay after a write: several writes in a row make one save.
     static constexpr int SaveDelayMs = 200;
 
 private:
     void SaveState();
+    bool StartUdp(QString* error);
 
     TSimOptions FOptions;
     std::function<void(const QString&)> FPrint;
@@ -56,6 +60,8 @@ private:
     std::unique_ptr<TRichEditCtrl> FLog;
     std::unique_ptr<TSimPtyTransport> FPty;
     std::unique_ptr<TSimTcpTransport> FTcp;
+    std::unique_ptr<TSimAtResponder> FAt;
+    std::unique_ptr<TSimUdpSearch> FUdp;
     std::unique_ptr<TSimStateFile> FState;
     QTimer FSaveTimer;
     bool FStarted = false;

@@ -203,6 +203,7 @@ void TFrmMain::FormCreate()
         FSendTimer->SetInterval(send);
     // A module IP typed into the network lookup box stands for a search result.
     FCore->SetNetDeviceLookup([this](const QString& ip) { return NetDeviceId(ip); });
+    CreateSearch();
 
     FLanguages.SetWarningSink([this](const QString& text) { WarnLog(text); });
     FLanguages.BuildLanguageMenu();
@@ -313,6 +314,7 @@ void TFrmMain::FormShow()
         ActionHideLogExecute();
     FDeviceBar->cxTextEditUart->setText(QString::number(g.GDevId));
     FDeviceBar->dxBarEditSearchWord->setText(FLayout.searchWord);
+    ApplySearchParams();
     TranslationChanged();
 }
 

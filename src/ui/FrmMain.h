@@ -13,8 +13,11 @@
 #include <memory>
 #include <optional>
 
+class QStandardItemModel;
 class QTabWidget;
+class TDevice;
 class TDeviceCore;
+class TUdpTrx;
 class TFrmMainDeviceBar;
 class TFrmMainIoPage;
 class TFrmMainLogPane;
@@ -92,6 +95,16 @@ public:
     void dxBarLargeButton3Click();
     void dxBarLargeButtonQueryClick();
     void cxLookupUDPSearchPropertiesChange();
+    // The network search (FrmMainSearch.cpp).
+    void ApplySearchParams();
+    void ActionSearchExecute();
+    void dxBarButton1Click(); // " 清空搜索记录"
+    void NewDevFound(TDevice* dev);
+    // Works with the module at `ip`: device address `devId`, TCP to ip:port.
+    void UseNetModule(const QString& ip, quint16 port, int devId);
+    TUdpTrx& UdpTrx() { return *FUdpTrx; }
+    // The found-device table behind the lookup: DevIP, DevName, DevMAC, DevID.
+    const QStandardItemModel& FoundDevices() const { return *FFoundDevs; }
     void AbToggleSwitch1MouseDown(int number);
     void dxToggleSwitch1Click();
     void cxButtonSendHexClick();
@@ -165,6 +178,9 @@ private:
     void ApplyLayout(const TLayout& layout);
     void SetClientWidth(int width);
     std::optional<int> NetDeviceId(const QString& ip) const;
+    std::optional<int> FoundDeviceId(const QString& ip) const;
+    void CreateSearch();
+    void ClearFoundDevices();
     void BuildTrendAndStatus();
     void ConnectTrend();
     void TrendModelChanged();
@@ -185,6 +201,8 @@ private:
     std::unique_ptr<TDeviceCore> FCore;
     TLayout FLayout;
     QString FTypedIp; // a module IP typed into the network lookup box
+    TUdpTrx* FUdpTrx = nullptr;               // child of the window
+    QStandardItemModel* FFoundDevs = nullptr; // child of the window
     int FALogWidth = 0;
     int FLogWidth = 0; // width of the log pane while shown
     qint32 FInstanceCount = 0;

@@ -66,6 +66,8 @@ void TFrmMain::ConnectSignals()
     connect(d->cxLookupUDPSearch, &QComboBox::activated, this, &TFrmMain::cxLookupUDPSearchPropertiesChange);
     connect(d->dxBarEditTcpSPort, &QLineEdit::textChanged, this, &TFrmMain::dxBarEditTcpSPortChange);
     connect(d->cxBtnWebpage, &QPushButton::clicked, this, &TFrmMain::cxBtnWebpageClick);
+    connect(a.ActionSearch, &QAction::triggered, this, &TFrmMain::ActionSearchExecute);
+    connect(d->dxBarButton1, &QAction::triggered, this, &TFrmMain::dxBarButton1Click);
 
     TFrmMainParamPage* p = FParamPage;
     connect(p->cxVerticalGridParams, &TVerticalGrid::EditValueChanged, this,
@@ -102,6 +104,7 @@ void TFrmMain::ActionUseTcpExecute()
 {
     FActions.ActionUseTcp->setChecked(true);
     FCore->ActionUseTcpExecute();
+    ApplySearchParams();
 }
 
 void TFrmMain::ActionUseUartExecute()
@@ -162,6 +165,8 @@ void TFrmMain::CloseSearchAndReadWrite()
 
 std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
 {
+    if (const auto found = FoundDeviceId(ip))
+        return found;
     if (FTypedIp.isEmpty() || ip.trimmed() != FTypedIp)
         return std::nullopt;
     // A module typed by hand answers at the chosen address, 1 when none is chosen.
@@ -171,16 +176,18 @@ std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
 
 void TFrmMain::cxLookupUDPSearchPropertiesChange()
 {
-    // Modules are reached by their IPv4 address: other text is never resolved as a
-    // host name.
     const QString text = FDeviceBar->cxLookupUDPSearch->currentText().trimmed();
     if (!IsIpv4Text(text)) {
+        // Modules are reached by their IPv4 address: other text is never resolved as a
+        // host name.
         FCore->DropNetModule();
         return;
     }
-    FTypedIp = text;
-    ShowWebpageButton();
-    FCore->UseNetModule(text, G().GNetPort, *NetDeviceId(text));
+    // A found module is used at the address it reported; an address typed by hand
+    // that no module reported keeps the chosen device address (see NetDeviceId).
+    if (!FoundDeviceId(text))
+        FTypedIp = text;
+    UseNetModule(text, G().GNetPort, *NetDeviceId(text));
 }
 
 void TFrmMain::cxBtnWebpageClick()

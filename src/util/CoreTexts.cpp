@@ -27,6 +27,8 @@ const char* const Defaults[] = {
     "电流范围为0~20mA，请重新输入",
     "请先选择输出动作",
     "请先选择输入",
+    "端口被占用",
+    "无法绑定 %1:%2：%3",
 };
 static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
 

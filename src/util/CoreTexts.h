@@ -30,6 +30,8 @@ enum class TCoreText : int {
     CurrentRange,     // "电流范围为0~20mA，请重新输入"
     ChooseAction,     // "请先选择输出动作"
     ChooseInput,      // "请先选择输入"
+    PortIsOccupied,   // "端口被占用", the search port is held by another program
+    UdpBindFailed,    // "无法绑定 %1:%2：%3": address, port, the system's reason
     Count
 };
 

@@ -1,0 +1,245 @@
+#include "CliDiscovery.h"
+
+#include "CliOutput.h"
+#include "discovery/UdpTrx.h"
+#include "log/MemoryLogPane.h"
+#include "util/HexText.h"
+#include "util/TerminalText.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+enum { ExitOk = 0, ExitConnection = 3, ExitFailed = 4 };
+
+struct TParser {
+    QCommandLineParser p;
+    QCommandLineOption word{"word", "", "TEXT"}, port{"search-port", "", "N"}, wait{"wait", "", "MS"}, json{"json"},
+        verbose{QStringList{"v", "verbose"}};
+    TParser()
+    {
+        p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        p.addOptions({word, port, wait, json, verbose});
+    }
+};
+
+// Runs the event loop until `done` holds or `ms` have passed.
+void WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+}
+
+// One column of the table: module text made terminal-safe, padded.
+QString Cell(const QString& text, int width)
+{
+    return TerminalSafeText(text).leftJustified(width) + QLatin1Char(' ');
+}
+
+// The order for TEXT: "AT+X=v" a save, "AT+RESTART" management, "AT+X" a query; the
+// "AT+" may be left out.
+TOrder* MakeOrder(TOrders& orders, QString text)
+{
+    if (text.startsWith(QLatin1String("AT+"), Qt::CaseInsensitive))
+        text = text.mid(3);
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    if (eq >= 0)
+        return orders.AddSave(text.left(eq), text.mid(eq + 1));
+    if (text.compare(QLatin1String("RESTART"), Qt::CaseInsensitive) == 0)
+        return orders.AddManager(text);
+    return orders.AddQuery(text);
+}
+
+QString StatusText(TOrderStatus s)
+{
+    switch (s) {
+    case osSuccess: return QStringLiteral("ok");
+    case osFailure: return QStringLiteral("refused");
+    case osRequestTimedOut: return QStringLiteral("timed out");
+    default: return QStringLiteral("no answer");
+    }
+}
+
+} // namespace
+
+bool IsDiscoveryCommandLine(const QStringList& arguments)
+{
+    TParser t;
+    if (!t.p.parse(arguments) || t.p.positionalArguments().isEmpty())
+        return false;
+    const QString command = t.p.positionalArguments().first();
+    return command == QLatin1String("search") || command == QLatin1String("at");
+}
+
+std::optional<TCliDiscoveryOptions> ParseCliDiscoveryOptions(const QStringList& arguments, QString& error)
+{
+    TParser t;
+    if (!t.p.parse(arguments)) {
+        error = t.p.errorText();
+        return std::nullopt;
+    }
+    TCliDiscoveryOptions o;
+    const QStringList pos = t.p.positionalArguments();
+    if (pos.value(0) == QLatin1String("search")) {
+        if (pos.size() != 1) {
+            error = QStringLiteral("search takes no arguments");
+            return std::nullopt;
+        }
+    } else {
+        o.command = TCliDiscoveryOptions::At;
+        if (pos.size() != 3) {
+            error = QStringLiteral("at wants IP and TEXT");
+            return std::nullopt;
+        }
+        o.ip = pos[1];
+        o.text = pos[2];
+        if (!IsIpv4Text(o.ip)) {
+            error = QStringLiteral("at wants the module's IPv4 address, not \"%1\"").arg(o.ip);
+            return std::nullopt;
+        }
+        if (o.text.trimmed().isEmpty() || o.text.contains(QLatin1Char('\r')) || o.text.contains(QLatin1Char('\n'))) {
+            error = QStringLiteral("at wants one order on one line");
+            return std::nullopt;
+        }
+    }
+    if (t.p.isSet(t.word)) {
+        o.word = t.p.value(t.word);
+        if (o.word.isEmpty()) {
+            error = QStringLiteral("--word needs a text");
+            return std::nullopt;
+        }
+    }
+    bool ok = true;
+    if (t.p.isSet(t.port)) {
+        const uint port = t.p.value(t.port).toUInt(&ok);
+        if (!ok || port < 1 || port > 65535) {
+            error = QStringLiteral("--search-port is 1..65535");
+            return std::nullopt;
+        }
+        o.searchPort = quint16(port);
+    }
+    if (t.p.isSet(t.wait)) {
+        const int wait = t.p.value(t.wait).toInt(&ok);
+        if (!ok || wait < 100 || wait > 60000) {
+            error = QStringLiteral("--wait is 100..60000 ms");
+            return std::nullopt;
+        }
+        o.waitMs = wait;
+    }
+    o.json = t.p.isSet(t.json);
+    o.verbose = t.p.isSet(t.verbose);
+    return o;
+}
+
+QString CliDiscoveryUsage()
+{
+    return QStringLiteral(
+        "Network (no --serial, --tcp or --model):\n"
+        "  search [--word TEXT] [--search-port N] [--wait MS]\n"
+        "                           broadcast the search word (default NET-IO, port 48899) through every\n"
+        "                           local IPv4 address and list the modules answering within MS (1500):\n"
+        "                           IP, name, MAC, Modbus address; --json adds the binding of each\n"
+        "  at IP TEXT [--word TEXT] [--search-port N] [--wait MS]\n"
+        "                           find the module at IP by a search, then send TEXT to it: AT+X queries,\n"
+        "                           AT+X=v saves, AT+RESTART restarts; with resends, prints status and reply\n");
+}
+
+int RunCliDiscovery(const TCliDiscoveryOptions& o)
+{
+    TMemoryLogPane pane;
+    pane.SetKeepLines(false);
+    bool warning = false; // the line after a warning's header is its text
+    pane.SetSink([&o, &warning](const TMemoryLogPane::Line& line) {
+        // Warnings (a held port, a failed bind) always; the traffic with -v.
+        const bool header = line.text.startsWith(QLatin1Char('>'));
+        const bool show = o.verbose || (header ? line.text.startsWith(QLatin1String(">[Warn]")) : warning);
+        warning = header && line.text.startsWith(QLatin1String(">[Warn]"));
+        if (show)
+            Err(TerminalSafeText(line.text) + QLatin1Char('\n'));
+    });
+    TUdpTrx trx;
+    trx.CreatLogCtrl(&pane);
+    trx.SetSearchWord(o.word);
+    trx.SetSearchPort(o.searchPort);
+
+    const bool table = !o.json && o.command == TCliDiscoveryOptions::Search;
+    if (table)
+        Out(Cell(QStringLiteral("IP"), 15) + Cell(QStringLiteral("NAME"), 20) + Cell(QStringLiteral("MAC"), 12) +
+            QStringLiteral("ID\n"));
+    trx.RegisterOnNewDev([table](TDevice* dev) {
+        if (table)
+            Out(Cell(dev->DsIp, 15) + Cell(dev->DsName, 20) + Cell(dev->DsMac, 12) + dev->DsVer + QLatin1Char('\n'));
+    });
+    trx.Search();
+    TUdpSvr& svr = trx.UdpSvr();
+    if (!svr.Active() || svr.BindingCount() == 0) {
+        Err(QStringLiteral("vekio-cli: cannot search from any local IPv4 address on port %1\n").arg(o.searchPort));
+        return ExitConnection;
+    }
+    if (o.command == TCliDiscoveryOptions::Search) {
+        WaitFor([] { return false; }, o.waitMs);
+        TDevices& devs = trx.Devices();
+        if (o.json) {
+            QJsonArray devices, bindings;
+            for (int i = 0; i < devs.Count(); ++i) {
+                const TDevice* d = devs.GetItem(i);
+                devices.append(QJsonObject{{"ip", d->DsIp},
+                                           {"name", d->DsName},
+                                           {"mac", d->DsMac},
+                                           {"id", d->DsVer.toInt()},
+                                           {"binding", d->BindIP()}});
+            }
+            for (int i = 0; i < svr.BindingCount(); ++i)
+                bindings.append(svr.Binding(i).IP);
+            Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"devices", devices}, {"bindings", bindings}})
+                                      .toJson(QJsonDocument::Indented)));
+        } else {
+            Out(QStringLiteral("%1 module(s) answered\n").arg(devs.Count()));
+        }
+        return ExitOk;
+    }
+
+    WaitFor([&] { return trx.Devices().GetDevByIp(o.ip) != nullptr; }, o.waitMs);
+    TDevice* dev = trx.Devices().GetDevByIp(o.ip);
+    if (!dev) {
+        Err(QStringLiteral("vekio-cli: no module at %1 answered the search for \"%2\"\n").arg(o.ip, o.word));
+        return ExitFailed;
+    }
+    TOrder* order = MakeOrder(dev->Orders(), o.text);
+    trx.Enqueue(dev, order);
+    trx.TmrSendTimer(); // the first send at once, the resends on the pump's ticks
+    const int budget = (trx.iReSendNum() + 3) * trx.Timer().Interval();
+    WaitFor([order] { return order->OrderStatus != osUnExecuted && order->OrderStatus != osWaitResult; }, budget);
+    QString reply = order->sNewRcv;
+    const QString status = StatusText(order->OrderStatus);
+    if (o.json) {
+        Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"ip", dev->DsIp},
+                                                        {"order", order->sToSendText.trimmed()},
+                                                        {"status", status},
+                                                        {"reply", reply}})
+                                  .toJson(QJsonDocument::Indented)));
+    } else {
+        Out(QStringLiteral("%1 %2: %3").arg(dev->DsIp, order->sToSendText.trimmed(), status) +
+            (reply.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(TerminalSafeText(reply))) + QLatin1Char('\n'));
+    }
+    return order->OrderStatus == osSuccess ? ExitOk : ExitFailed;
+}

@@ -1,0 +1,229 @@
+#include "discovery/UdpSvr.h"
+
+#include "platform/NetHost.h"
+#include "util/CoreTexts.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QUdpSocket>
+
+namespace {
+
+// Datagrams read per wake-up of one socket, so a flood cannot hold the event loop.
+constexpr int MaxDatagramsPerRead = 64;
+
+QString LocalLabel(const TUdpBinding& b)
+{
+    return QStringLiteral("%1:%2").arg(b.IP).arg(b.Port);
+}
+
+} // namespace
+
+TUdpSvr::TUdpSvr(QObject* parent) : QObject(parent)
+{
+    LocalIpSource = [] {
+        QStringList list;
+        GetLocalIpList(list);
+        return list;
+    };
+}
+
+TUdpSvr::~TUdpSvr()
+{
+    CloseBindings();
+}
+
+TRichEditCtrl* TUdpSvr::CreatLogCtrl(ILogPane* pane)
+{
+    FLogCtrl = std::make_unique<TRichEditCtrl>(pane, QString());
+    FLogCtrl->HeadFilter = DefaultHeadFilter;
+    FLogCtrl->MsgFontSize = 12;
+    return FLogCtrl.get();
+}
+
+TUdpBinding TUdpSvr::Binding(int index) const
+{
+    return index >= 0 && index < BindingCount() ? FBindings[std::size_t(index)].Bind : TUdpBinding{};
+}
+
+bool TUdpSvr::F5Bindings(quint16 port)
+{
+    const QStringList ips = LocalIpSource ? LocalIpSource() : QStringList();
+    bool same = int(FBindings.size()) == ips.size();
+    for (std::size_t i = 0; same && i < FBindings.size(); ++i)
+        same = FBindings[i].Bind.IP == ips[qsizetype(i)] && FBindings[i].Bind.Port == port;
+    if (same && FActive)
+        return true;
+    if (ips.isEmpty())
+        return true;
+
+    SetActive(false);
+    FBindings.clear();
+    if (FLogCtrl) {
+        QString list;
+        for (const QString& ip : ips)
+            list += ip + QStringLiteral("\r\n");
+        FLogCtrl->AddHint(QStringLiteral("Local IP:\r\n%1\r\n").arg(list));
+        const qint64 owner = port != 0 ? GetUdpPortOwnerPid(port) : 0;
+        if (owner > 0) {
+            FLogCtrl->AddWarn(QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
+                                  .arg(CoreText(TCoreText::PortIsOccupied))
+                                  .arg(port)
+                                  .arg(owner)
+                                  .arg(GetProcessPath(owner)));
+            return false;
+        }
+    }
+    for (int i = 0; i < ips.size(); ++i) {
+        TBindingSocket b;
+        b.Bind.IP = ips[i];
+        b.Bind.Port = port;
+        b.Bind.Index = i;
+        FBindings.push_back(b);
+    }
+    if (!SetActive(true)) {
+        SetActive(false);
+        return false;
+    }
+    return true;
+}
+
+bool TUdpSvr::SetActive(bool active)
+{
+    if (active == FActive)
+        return true;
+    if (!active) {
+        CloseBindings();
+        FActive = false;
+        return true;
+    }
+    FActive = OpenBindings();
+    if (!FActive)
+        CloseBindings();
+    return FActive;
+}
+
+bool TUdpSvr::OpenBindings()
+{
+    ++FGeneration;
+    const quint64 generation = FGeneration;
+    for (std::size_t i = 0; i < FBindings.size(); ++i) {
+        TBindingSocket& b = FBindings[i];
+        auto* socket = new QUdpSocket(this);
+        b.Socket = socket;
+        // No address sharing: a port another program holds must make the bind fail,
+        // not split the answers between the two.
+        if (!socket->bind(QHostAddress(b.Bind.IP), b.Bind.Port, QAbstractSocket::DontShareAddress)) {
+            // A failure other than a held port would otherwise leave the search going
+            // out through no binding without a word.
+            if (FLogCtrl)
+                FLogCtrl->AddWarn(
+                    CoreText(TCoreText::UdpBindFailed).arg(b.Bind.IP).arg(b.Bind.Port).arg(socket->errorString()));
+            return false;
+        }
+        if (b.Bind.Port == 0)
+            b.Bind.Port = socket->localPort();
+        const int index = int(i);
+        connect(socket, &QUdpSocket::readyRead, this, [this, index, generation] { ReadPending(index, generation); });
+        connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
+            if (FLogCtrl)
+                FLogCtrl->AddWarn(socket->errorString(), objectName());
+        });
+    }
+    return true;
+}
+
+void TUdpSvr::CloseBindings()
+{
+    ++FGeneration;
+    for (TBindingSocket& b : FBindings) {
+        if (!b.Socket)
+            continue;
+        b.Socket->disconnect(this);
+        b.Socket->close();
+        b.Socket->deleteLater();
+        b.Socket = nullptr;
+    }
+}
+
+QByteArray TUdpSvr::ToAscii(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(c.unicode() < 128 ? char(c.unicode()) : '?');
+    return bytes;
+}
+
+void TUdpSvr::SendBufTo(const QString& ip, quint16 port, const QByteArray& buffer, int bindingIndex)
+{
+    const bool one = bindingIndex >= 0 && bindingIndex < BindingCount();
+    const QHostAddress to(ip);
+    for (std::size_t i = 0; i < FBindings.size(); ++i) {
+        if (one && int(i) != bindingIndex)
+            continue;
+        QUdpSocket* socket = FBindings[i].Socket;
+        if (!socket || to.isNull())
+            continue; // a binding without an open socket sends nothing
+        const QString whois = QStringLiteral("%1 -> %2:%3").arg(LocalLabel(FBindings[i].Bind), ip).arg(port);
+        if (socket->writeDatagram(buffer, to, port) < 0) {
+            if (FLogCtrl)
+                FLogCtrl->AddWarn(socket->errorString(), whois);
+            continue;
+        }
+        if (FLogCtrl)
+            FLogCtrl->AddLine(QString::fromLatin1(buffer), ltTx, whois, haAsc);
+    }
+}
+
+void TUdpSvr::SendStrTo(const QString& ip, quint16 port, const QString& str, int bindingIndex)
+{
+    SendBufTo(ip, port, ToAscii(str), bindingIndex);
+}
+
+void TUdpSvr::SearchDev(const QString& key, quint16 port)
+{
+    F5Bindings(port);
+    SendStrTo(QString::fromLatin1(BroadcastAddress), port, key, -1);
+}
+
+void TUdpSvr::ReadPending(int index, quint64 generation)
+{
+    for (int n = 0; n < MaxDatagramsPerRead; ++n) {
+        // The handler may rebuild the bindings (a new search): stop reading then.
+        if (generation != FGeneration || index >= BindingCount())
+            return;
+        QUdpSocket* socket = FBindings[std::size_t(index)].Socket;
+        if (!socket || !socket->hasPendingDatagrams())
+            return;
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            return;
+        TUdpBinding& bind = FBindings[std::size_t(index)].Bind;
+        QHostAddress sender = datagram.senderAddress();
+        bool isV4 = false;
+        const quint32 v4 = sender.toIPv4Address(&isV4);
+        bind.PeerIP = isV4 ? QHostAddress(v4).toString() : sender.toString();
+        bind.PeerPort = quint16(datagram.senderPort());
+        const QByteArray data = datagram.data();
+        // Received bytes are untrusted: invalid UTF-8 becomes replacement characters.
+        const QString text = QString::fromUtf8(data);
+        if (FLogCtrl) {
+            const QString whois = QStringLiteral("%1 <- %2:%3").arg(LocalLabel(bind), bind.PeerIP).arg(bind.PeerPort);
+            FLogCtrl->AddLine(text, text.startsWith(QLatin1String("ERR")) ? ltRxErr : ltRxOk, whois, haAsc);
+        }
+        const TUdpBinding copy = bind;
+        if (OnRead)
+            OnRead(data, copy);
+    }
+    // More waiting: read on at the next turn of the event loop.
+    QPointer<TUdpSvr> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, index, generation] {
+            if (self)
+                self->ReadPending(index, generation);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,260 @@
+// The network search and AT orders between a tool namespace and simulated modules in
+// a module namespace: nothing here leaves the namespaces the tests make.
+#include "../device/CliRunner.h"
+#include "NetNs.h"
+#include "SimLauncher.h"
+#include "TestPaths.h"
+#include "WaitUntil.h"
+#include "discovery/UdpTrx.h"
+#include "log/MemoryLogPane.h"
+#include "platform/NetHost.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A module in the module namespace answering the search on `ip`.
+bool StartModule(TSimLauncher& sim, const TNetNs& ns, const QString& ip, const QStringList& extra)
+{
+    sim.SetNetNs(ns.ModuleNs(), ip);
+    return sim.Start(QStringList{QStringLiteral("--udp"), ip} + extra, TSimLauncher::TTransports::TcpOnly);
+}
+
+int CountLines(const TMemoryLogPane& pane, const QString& part)
+{
+    int n = 0;
+    for (const QString& line : pane.Texts())
+        n += line.contains(part) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(DiscoveryNetNs, TwoModulesAnswerOneSearchAndASecondSearchReusesTheBindings)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    ASSERT_TRUE(ns.AddModuleAddress(0, 3));
+    TSimLauncher a, b;
+    ASSERT_TRUE(StartModule(a, ns, ns.ModuleIp(0, 2), {"--model", "LAMDA-NW", "--id", "5", "--mac", "02AABBCC0005"}))
+        << a.Error().toStdString();
+    ASSERT_TRUE(StartModule(b, ns, ns.ModuleIp(0, 3), {"--model", "KAPPA-NW", "--id", "7", "--mac", "02AABBCC0007"}))
+        << b.Error().toStdString();
+
+    TMemoryLogPane pane;
+    TUdpTrx trx;
+    trx.CreatLogCtrl(&pane);
+    QList<TDevice*> found;
+    trx.RegisterOnNewDev([&](TDevice* dev) { found << dev; });
+    trx.Search();
+    ASSERT_TRUE(WaitUntil([&] { return found.size() == 2; }, 5000)) << pane.Texts().join('\n').toStdString();
+    ASSERT_EQ(trx.UdpSvr().BindingCount(), 1);
+    EXPECT_EQ(CountLines(pane, "Local IP:"), 1);
+    EXPECT_EQ(CountLines(pane, ns.ToolIp() + ":48899 -> 255.255.255.255:48899"), 1);
+
+    TDevice* five = trx.Devices().GetDevByMac("02AABBCC0005");
+    TDevice* seven = trx.Devices().GetDevByMac("02AABBCC0007");
+    ASSERT_TRUE(five && seven);
+    EXPECT_EQ(five->DsIp, ns.ModuleIp(0, 2));
+    EXPECT_EQ(five->DsVer, "5");
+    EXPECT_EQ(five->DsName, "SIM-LAMDA-NW-5");
+    EXPECT_EQ(seven->DsIp, ns.ModuleIp(0, 3));
+    EXPECT_EQ(seven->DsVer, "7");
+    for (TDevice* dev : {five, seven}) {
+        EXPECT_EQ(dev->BindIP(), ns.ToolIp());
+        EXPECT_EQ(dev->BindIndex(), 0);
+        EXPECT_EQ(dev->BindPort(), 48899);
+        EXPECT_EQ(dev->BindPeerIP(), dev->DsIp);
+        EXPECT_EQ(dev->BindPeerPort(), 48899);
+    }
+
+    // Again without clearing: same bindings, no new hint; the answers come from known
+    // peers and add nobody.
+    const int rxBefore = CountLines(pane, "<- ");
+    trx.Search();
+    ASSERT_TRUE(WaitUntil([&] { return CountLines(pane, "<- ") >= rxBefore + 2; }, 5000));
+    EXPECT_EQ(CountLines(pane, "Local IP:"), 1);
+    EXPECT_EQ(trx.Devices().Count(), 2);
+    // After a clear the same answers are devices again.
+    trx.Devices().Clear();
+    found.clear();
+    trx.Search();
+    EXPECT_TRUE(WaitUntil([&] { return found.size() == 2; }, 5000));
+}
+
+TEST(DiscoveryNetNs, TwoLocalInterfacesGiveTwoBindingsAndTheWordLeavesThroughBoth)
+{
+    TNetNs ns(2);
+    NETNS_OR_SKIP(ns);
+    TSimLauncher sim;
+    ASSERT_TRUE(StartModule(sim, ns, ns.ModuleIp(1), {"--model", "SIGMA-NW", "--id", "9"}))
+        << sim.Error().toStdString();
+    TMemoryLogPane pane;
+    TUdpTrx trx;
+    trx.CreatLogCtrl(&pane);
+    trx.Search();
+    ASSERT_TRUE(WaitUntil([&] { return trx.Devices().Count() == 1; }, 5000)) << pane.Texts().join('\n').toStdString();
+    ASSERT_EQ(trx.UdpSvr().BindingCount(), 2);
+    EXPECT_EQ(trx.UdpSvr().Binding(0).IP, ns.ToolIp(0));
+    EXPECT_EQ(trx.UdpSvr().Binding(1).IP, ns.ToolIp(1));
+    EXPECT_EQ(CountLines(pane, ns.ToolIp(0) + ":48899 -> 255.255.255.255:48899"), 1);
+    EXPECT_EQ(CountLines(pane, ns.ToolIp(1) + ":48899 -> 255.255.255.255:48899"), 1);
+    // The module answered on its own wire only: found through the second binding.
+    TDevice* dev = trx.Devices().GetItem(0);
+    EXPECT_EQ(dev->DsIp, ns.ModuleIp(1));
+    EXPECT_EQ(dev->BindIP(), ns.ToolIp(1));
+    EXPECT_EQ(dev->BindIndex(), 1);
+
+    // An order goes out through that binding alone.
+    TQueryOrder* addr = dev->Orders().AddQuery("ADDR");
+    addr->Params().Add();
+    TQueryOrder* answered = nullptr;
+    trx.RegisterOnRcvQuery([&](TDevice*, TQueryOrder* o) { answered = o; });
+    trx.Enqueue(dev, addr);
+    trx.TmrSendTimer();
+    ASSERT_TRUE(WaitUntil([&] { return answered != nullptr; }, 5000));
+    EXPECT_EQ(addr->OrderStatus, osSuccess);
+    EXPECT_EQ(addr->Params().sParamsQueried(), "9");
+    EXPECT_EQ(CountLines(pane, ns.ToolIp(1) + ":48899 -> " + ns.ModuleIp(1) + ":48899"), 1);
+    EXPECT_EQ(CountLines(pane, ns.ToolIp(0) + ":48899 -> " + ns.ModuleIp(1)), 0);
+}
+
+TEST(DiscoveryNetNs, AChangedWordAndPortAreHonoured)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    TSimLauncher sim;
+    ASSERT_TRUE(StartModule(sim, ns, ns.ModuleIp(), {"--model", "OMEGAX", "--search-port", "50000", "--id", "3"}))
+        << sim.Error().toStdString();
+    TMemoryLogPane pane;
+    TUdpTrx trx;
+    trx.CreatLogCtrl(&pane);
+    // The usual word on that port gets no answer from an OMEGAX ...
+    TrUdpTrxParam param{QStringLiteral("NET-IO"), 50000, 50000};
+    trx.SetTrxParam(&param);
+    trx.Search();
+    // ... its own word does.
+    param._sSearchWord = QStringLiteral("omegax.local");
+    trx.SetTrxParam(&param);
+    trx.Search();
+    ASSERT_TRUE(WaitUntil([&] { return trx.Devices().Count() == 1; }, 5000)) << pane.Texts().join('\n').toStdString();
+    EXPECT_EQ(trx.UdpSvr().Binding(0).Port, 50000);
+    EXPECT_EQ(CountLines(pane, "-> 255.255.255.255:50000"), 2);
+    EXPECT_EQ(CountLines(pane, "<- "), 1); // the first word was not answered
+    EXPECT_EQ(trx.Devices().GetItem(0)->DsVer, "3");
+}
+
+TEST(DiscoveryNetNs, CliSearchAndAtOrdersRoundTrip)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    TSimLauncher sim;
+    ASSERT_TRUE(StartModule(sim, ns, ns.ModuleIp(), {"--model", "LAMDA-NW", "--id", "4", "--mac", "02AABBCC0004"}))
+        << sim.Error().toStdString();
+    const QString ip = ns.ModuleIp();
+
+    // vekio-cli runs in the tool namespace: the test thread is there, so its children are too.
+    CliRun r = Cli({"search", "--json", "--wait", "1000"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(r.out).object();
+    ASSERT_EQ(json["devices"].toArray().size(), 1) << r.out.toStdString();
+    const QJsonObject dev = json["devices"].toArray()[0].toObject();
+    EXPECT_EQ(dev["ip"].toString(), ip);
+    EXPECT_EQ(dev["mac"].toString(), "02AABBCC0004");
+    EXPECT_EQ(dev["id"].toInt(), 4);
+    EXPECT_EQ(dev["binding"].toString(), ns.ToolIp());
+    EXPECT_EQ(json["bindings"].toArray(), QJsonArray{ns.ToolIp()});
+
+    r = Cli({"search"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.contains(ip.toUtf8() + " ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("1 module(s) answered"));
+
+    r = Cli({"at", ip, "AT+NAME=hall 7"});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(": ok"));
+    r = Cli({"at", ip, "AT+NAME", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject reply = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(reply["status"].toString(), "ok");
+    EXPECT_EQ(reply["reply"].toString(), "+OK=hall 7");
+    // The new name is what the next search reports.
+    r = Cli({"search", "--json", "--wait", "1000"});
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object()["devices"].toArray()[0].toObject()["name"].toString(), "hall 7");
+
+    r = Cli({"at", ip, "AT+BOGUS"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(r.out.contains("refused")) << r.out.toStdString();
+    r = Cli({"at", "198.18.0.99", "AT+NAME", "--wait", "500"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(r.err.contains("no module at 198.18.0.99"));
+}
+
+TEST(DiscoveryNetNs, AHeldPortNamesItsHolderAndABindFailureIsLogged)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    QProcess holder; // started from the test thread: inside the tool namespace
+    holder.start(QStringLiteral("socat"),
+                 {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("OPEN:/dev/null")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return GetUdpPortOwnerPid(48899) == holder.processId(); }, 5000));
+
+    TMemoryLogPane pane;
+    TUdpTrx trx;
+    trx.CreatLogCtrl(&pane);
+    EXPECT_FALSE(trx.UdpSvr().F5Bindings(48899));
+    EXPECT_FALSE(trx.UdpSvr().Active());
+    EXPECT_EQ(trx.UdpSvr().BindingCount(), 0);
+    const QString log = pane.Texts().join('\n');
+    EXPECT_TRUE(log.contains("Port: 48899")) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Process ID: %1").arg(holder.processId())));
+    EXPECT_TRUE(log.contains("Path: ") && log.contains("socat"));
+    holder.kill();
+    holder.waitForFinished();
+
+    // An address that is not this host's: the bind fails and says why.
+    pane.Clear();
+    trx.UdpSvr().LocalIpSource = [] { return QStringList{QStringLiteral("198.18.250.1")}; };
+    EXPECT_FALSE(trx.UdpSvr().F5Bindings(48899));
+    EXPECT_FALSE(trx.UdpSvr().Active());
+    const QString warn = pane.Texts().join('\n');
+    EXPECT_TRUE(warn.contains("198.18.250.1:48899")) << warn.toStdString();
+    EXPECT_TRUE(warn.contains("Warn"));
+}
+
+TEST(DiscoveryNetNs, RepliesAreLoggedByKindAndAnIndexOutOfRangeSendsThroughAll)
+{
+    TNetNs ns(2);
+    NETNS_OR_SKIP(ns);
+    TMemoryLogPane pane;
+    TUdpSvr svr;
+    svr.CreatLogCtrl(&pane);
+    QList<TUdpBinding> got;
+    svr.OnRead = [&](const QByteArray&, const TUdpBinding& b) { got << b; };
+    ASSERT_TRUE(svr.F5Bindings(0)); // system-chosen ports
+    ASSERT_EQ(svr.BindingCount(), 2);
+    // Datagrams to ourselves through the namespace's own addresses.
+    const TUdpBinding second = svr.Binding(1);
+    svr.SendStrTo(second.IP, second.Port, QStringLiteral("ERR 1"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
+    EXPECT_EQ(got[0].Index, 1);
+    EXPECT_EQ(got[0].PeerIP, svr.Binding(0).IP);
+    EXPECT_EQ(got[0].PeerPort, svr.Binding(0).Port);
+    svr.SendStrTo(second.IP, second.Port, QStringLiteral("fine \u00e9"), 5); // through both bindings
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == 3; }));
+    bool red = false, green = false;
+    for (const TMemoryLogPane::Line& line : pane.Lines()) {
+        red = red || (line.text == "ERR 1" && line.colour == TLogColour::Red);
+        green = green || (line.text == "fine ?" && line.colour == TLogColour::Green);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(green); // sent as 7-bit ASCII
+    EXPECT_EQ(CountLines(pane, "-> " + second.IP), 3);
+}

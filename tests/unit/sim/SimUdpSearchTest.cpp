@@ -1,0 +1,61 @@
+#include "sim/SimUdpSearch.h"
+#include "SimTestSupport.h"
+#include "sim/SimOptions.h"
+
+#include <gtest/gtest.h>
+
+TEST(SimUdpSearch, AnswersItsSearchWordAndItsAtSet)
+{
+    TModuleFixture f(13, ssVoltage, 7);
+    TSimAtResponder at(*f.module, QHostAddress("198.18.0.2"), "02AABBCC0007");
+    int changed = 0;
+    at.OnChanged = [&] { ++changed; };
+    struct Case {
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"NET-IO", "198.18.0.2,02AABBCC0007,SIM-LAMDA-NW-7,7"},
+        {"omegax.local", ""}, // another model's word
+        {"NET-IO\r\n", ""},
+        {"AT+NAME\r\n", "\r\n+OK=SIM-LAMDA-NW-7\r\n"},
+        {"AT+ADDR\r\n", "\r\n+OK=7\r\n"},
+        {"AT+MAC", "\r\n+OK=02AABBCC0007\r\n"},
+        {"AT+NAME=hall, \"B\"\r\n", "\r\n+OK\r\n"},
+        {"NET-IO", "198.18.0.2,02AABBCC0007,\"hall, \"\"B\"\"\",7"},
+        {"AT+NAME=" + QByteArray(33, 'x'), "ERR\r\n"}, // longer than the 16 name registers
+        {"AT+BOGUS\r\n", "ERR\r\n"},
+        {"hello", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(at.Answer(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(SimModuleName(*f.module), "hall, \"B\"");
+
+    EXPECT_EQ(at.Answer("AT+RESTART\r\n"), "\r\n+OK\r\n");
+    EXPECT_TRUE(f.module->Restarting());
+    EXPECT_EQ(at.Answer("NET-IO"), ""); // silent while restarting
+}
+
+TEST(SimUdpSearch, OnlyEthernetModelsTakeUdp)
+{
+    const auto parse = [](const QString& line) {
+        return ParseSimOptions(QStringList{"vekio-sim"} + line.split(' '), 1);
+    };
+    TSimParseResult r = parse("--model OMEGAX --no-pty --udp 198.18.0.2 --search-port 50000 --mac 02:aa:bb:cc:dd:ee");
+    ASSERT_EQ(r.action, TSimParseResult::Run) << qPrintable(r.error);
+    EXPECT_TRUE(r.options.udp);
+    EXPECT_EQ(r.options.udpHost, QHostAddress("198.18.0.2"));
+    EXPECT_EQ(r.options.searchPort, 50000);
+    EXPECT_EQ(r.options.mac, "02AABBCCDDEE");
+    EXPECT_EQ(SimSearchWord(*r.options.model), "omegax.local");
+    for (const char* bad :
+         {"--model KAPPA-CM --udp 198.18.0.2", "--model 18 --udp 198.18.0.2", "--udp host", "--udp 255.255.255.255",
+          "--udp 0.0.0.0", "--udp 198.18.0.2 --mac 12345", "--udp 198.18.0.2 --search-port 0", "--mac 02AABBCCDDEE"})
+        EXPECT_EQ(parse(bad).action, TSimParseResult::Error) << bad;
+    for (int model : {11, 13, 15, 19})
+        EXPECT_TRUE(SimModelHasEthernet(*FindSimModel(model)));
+    const QString mac = SimDefaultMac(5, QHostAddress("198.18.0.2"));
+    EXPECT_EQ(mac.size(), 12);
+    EXPECT_EQ(mac, SimDefaultMac(5, QHostAddress("198.18.0.2")));
+    EXPECT_NE(mac, SimDefaultMac(5, QHostAddress("198.18.0.3")));
+}
