@@ -1,5 +1,6 @@
 // vekio-cli: the device core of VekIO on the command line, for technicians and
 // scripts (see docs/vekio-cli.md).
+#include "CliFwSerial.h"
 #include "CliOptions.h"
 #include "CliSession.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vekio-cli"));
+    if (IsFwSerialCommand(QCoreApplication::arguments()))
+        return RunFwSerial(QCoreApplication::arguments());
     QString error;
     bool help = false;
     const auto options = ParseCliOptions(QCoreApplication::arguments(), error, help);

@@ -12,6 +12,7 @@
 
 class TMemoryLogPane;
 class TRichEditCtrl;
+class TSimBootLoader;
 class TSimModule;
 class TSimPtyTransport;
 class TSimStateFile;
@@ -37,6 +38,12 @@ public:
     QStringList Banner() const;
 
     QList<TSimModule*> Modules() const;
+
+    // The line's modules go into their serial boot loader, as after a power cycle
+    // with Reload held (SIGUSR1, or at start with --bootloader); false with a
+    // message when the line or the model has none.
+    bool EnterBootLoader(QString* why = nullptr);
+    bool InBootLoader() const { return FBootLoader != nullptr; }
     TSimPtyTransport* Pty() const { return FPty.get(); }
     TSimTcpTransport* Tcp() const { return FTcp.get(); }
 
@@ -45,6 +52,7 @@ public:
 
 private:
     void SaveState();
+    void LeaveBootLoader();
 
     TSimOptions FOptions;
     std::function<void(const QString&)> FPrint;
@@ -57,6 +65,7 @@ private:
     std::unique_ptr<TSimPtyTransport> FPty;
     std::unique_ptr<TSimTcpTransport> FTcp;
     std::unique_ptr<TSimStateFile> FState;
+    std::unique_ptr<TSimBootLoader> FBootLoader;
     QTimer FSaveTimer;
     bool FStarted = false;
     bool FLinkBusy = false;

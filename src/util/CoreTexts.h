@@ -30,6 +30,13 @@ enum class TCoreText : int {
     CurrentRange,     // "电流范围为0~20mA，请重新输入"
     ChooseAction,     // "请先选择输出动作"
     ChooseInput,      // "请先选择输入"
+    FwUpFail,         // "升级失败", status of a failed serial firmware upgrade
+    FwFailRefused,    // block %1 refused %2 times
+    FwFailSilent,     // no answer for %2 s to block %1
+    FwFailCancelled,  // the receiver sent CAN CAN
+    FwImageTooLarge,  // file %1 has %2 bytes, at most %3
+    FwImageUnreadable, // file %1 cannot be read: %2
+    FwImageMissing,   // no image chosen
     Count
 };
 
