@@ -4,6 +4,7 @@
 #include "app/ResCatalogue.h"
 #include "app/ResOwnCatalogue.h"
 #include "app/ResourceStrings.h"
+#include "app/Settings.h"
 #include "log/RichEditCtrl.h"
 
 #include <QCloseEvent>
@@ -70,6 +71,7 @@ TFrmFwUp::TFrmFwUp(QWidget* parent) : QDialog(parent)
     layout->addWidget(cxRichEditLog, 1);
     layout->addWidget(bar);
 
+    FUpload.SetMaxImageBytes(qint64(Settings().FwUp.FwUpMaxImageMiB()) * 1024 * 1024);
     // The channel logs its traffic (while the stream switch lets it) into this pane.
     FUpload.MyComm().CreatLogCtrl(cxRichEditLog);
     connect(&FUpload, &TFwSerialUpload::StatusChanged, this, [this](TeStatus s) { SetStatus(s); });

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <functional>
 
@@ -84,4 +85,28 @@ inline QByteArray KeptImage(const QString& statePath, int model, int address)
                                .value("firmware")
                                .toObject();
     return QByteArray::fromBase64(fw.value("image").toString().toLatin1());
+}
+
+// Plays the boot menu up to "Y" on the simulator's line, as a terminal user would.
+inline bool EnterXModem(const QString& port)
+{
+    QSerialPort line(port);
+    if (!line.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray seen;
+    auto expect = [&](const QByteArray& send, const QByteArray& wanted) {
+        line.write(send);
+        return WaitUntil(
+            [&] {
+                line.waitForReadyRead(10);
+                seen += line.readAll();
+                return seen.contains(wanted);
+            },
+            10000);
+    };
+    const bool ok = expect("H", "'F': update firmware\r\n") && expect("F", "Sure to update, 'Y' or 'N'\r\n>");
+    if (ok)
+        line.write("Y");
+    line.waitForBytesWritten(1000);
+    return ok;
 }
