@@ -31,7 +31,9 @@ TFrmFwUp::TFrmFwUp(QWidget* parent) : QDialog(parent)
     cxComboBoxComNo = new QComboBox(this);
     cxComboBoxComNo->setObjectName(QStringLiteral("cxComboBoxComNo"));
     cxComboBoxComNo->setEditable(true);
+    // A press on the text part goes to the box's line edit, not to the box.
     cxComboBoxComNo->installEventFilter(this);
+    cxComboBoxComNo->lineEdit()->installEventFilter(this);
     cxLabel1 = new QLabel(QStringLiteral("固件路径："), this);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
     cxButtonEditFile = new QLineEdit(this);
@@ -137,7 +139,8 @@ void TFrmFwUp::AddLog(const QString& AsText)
 bool TFrmFwUp::eventFilter(QObject* watched, QEvent* event)
 {
     // The port list is refilled whenever the mouse goes down on the box.
-    if (watched == cxComboBoxComNo && event->type() == QEvent::MouseButtonPress) {
+    if ((watched == cxComboBoxComNo || watched == cxComboBoxComNo->lineEdit()) &&
+        event->type() == QEvent::MouseButtonPress) {
         const QString current = cxComboBoxComNo->currentText();
         cxComboBoxComNo->clear();
         cxComboBoxComNo->addItems(GetComNames());

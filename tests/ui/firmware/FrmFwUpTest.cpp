@@ -90,6 +90,14 @@ TEST_F(FrmFwUpFixture, CaptionsAndStepsInBothLanguages)
 TEST_F(FrmFwUpFixture, PathHintPortFailureAndTooLargeImage)
 {
     TFrmFwUp w;
+    // A press on the port box's text refills its list with the ports present, keeping the text.
+    w.cxComboBoxComNo->addItem(QStringLiteral("gone-port"));
+    w.cxComboBoxComNo->setEditText(QStringLiteral("typed"));
+    QTest::mouseClick(w.cxComboBoxComNo->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(w.cxComboBoxComNo->findText(QStringLiteral("gone-port")), -1);
+    EXPECT_EQ(w.cxComboBoxComNo->count(), GetComNames().size());
+    EXPECT_EQ(w.cxComboBoxComNo->currentText(), QStringLiteral("typed"));
+
     w.cxButtonEditFile->setText(QStringLiteral("/tmp/some.bin"));
     EXPECT_EQ(w.cxButtonEditFile->toolTip(), QStringLiteral("/tmp/some.bin"));
 
