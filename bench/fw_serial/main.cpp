@@ -52,6 +52,8 @@ void Row(const char* who, qint64 bytes, qint64 loaderMs, qint64 wallMs)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("VEKIO_BUILD_DIR"))
+        qputenv("VEKIO_BUILD_DIR", VEKIO_BINARY_DIR);
     int kib = 256;
     const QStringList args = app.arguments();
     const int at = int(args.indexOf(QStringLiteral("--kib")));
