@@ -13,7 +13,8 @@ namespace {
 
 bool HaveLrzsz()
 {
-    return !QStandardPaths::findExecutable("sx").isEmpty() && !QStandardPaths::findExecutable("rx").isEmpty();
+    return !QStandardPaths::findExecutable("sx").isEmpty() && !QStandardPaths::findExecutable("rx").isEmpty() &&
+           !QStandardPaths::findExecutable("socat").isEmpty();
 }
 
 class LrzszFirmware : public ::testing::Test {
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         if (!HaveLrzsz())
-            GTEST_SKIP() << "lrzsz (sx, rx) is not installed";
+            GTEST_SKIP() << "lrzsz (sx, rx) or socat is not installed";
         G().Reset();
     }
     void TearDown() override { G().Reset(); }

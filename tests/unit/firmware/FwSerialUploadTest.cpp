@@ -147,3 +147,33 @@ TEST_F(FwSerialUploadFixture, EmptyImageSendsOnlyTheEnd)
     EXPECT_EQ(up.Status(), sSucceed);
     EXPECT_EQ(up.Progress(), 0);
 }
+
+TEST_F(FwSerialUploadFixture, WakeUpOnlyWhileWaitingForTheMenu)
+{
+    QSignalSpy wakes(&up, &TFwSerialUpload::WakeSent);
+    const struct {
+        TSerialMode mode;
+        bool wakes;
+    } cases[] = {{smFwWaitMenu, true}, {smFwMenuEntered, false}, {smXModem, false}};
+    for (const auto& c : cases) {
+        wakes.clear();
+        G().GSerialMode = c.mode;
+        up.Timer1Timer();
+        EXPECT_EQ(wakes.count() == 1, c.wakes) << int(c.mode);
+    }
+}
+
+TEST_F(FwSerialUploadFixture, BootMenuDialogue)
+{
+    G().GSerialMode = smFwWaitMenu;
+    up.BootMenu("junk");
+    EXPECT_EQ(G().GSerialMode, smFwWaitMenu);
+    up.BootMenu("\r\nmenu\r\n'F': update firmware\r\n>");
+    EXPECT_EQ(G().GSerialMode, smFwMenuEntered);
+    up.BootMenu("Sure to update, 'Y' or 'N'\r\n>");
+    EXPECT_EQ(G().GSerialMode, smFwMenuEntered);
+    up.BootMenu("C\r\n");
+    EXPECT_EQ(G().GSerialMode, smFwMenuEntered);
+    up.BootMenu("C");
+    EXPECT_EQ(G().GSerialMode, smXModem);
+}
