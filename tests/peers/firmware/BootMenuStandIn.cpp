@@ -53,12 +53,10 @@ void TBootMenuStandIn::OnMasterReadable()
             return;
         FState = Rx;
         WriteMaster("C");
-        // rx writes only below its working directory (its restricted mode). socat
-        // gives it a terminal: on a pipe its answers would wait in a buffer.
+        // rx writes only below its working directory (its restricted mode).
         FRx.setWorkingDirectory(QFileInfo(FOutputFile).path());
-        FRx.start(QStringLiteral("socat"),
-                  {QStringLiteral("-"),
-                   QStringLiteral("EXEC:rx -c -b -y %1,pty,raw,echo=0").arg(QFileInfo(FOutputFile).fileName())});
+        FRx.start(QStringLiteral("rx"), {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("-y"),
+                                         QFileInfo(FOutputFile).fileName()});
         return;
     case Rx:
         if (FRx.state() == QProcess::Running)

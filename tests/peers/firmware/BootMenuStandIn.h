@@ -9,8 +9,7 @@
 // A boot loader made of a small menu of our own in front of lrzsz's XModem-CRC
 // receiver: on the master side of a pseudo-terminal pair it answers any byte with
 // the menu, "F" with the confirmation, and on "Y" sends one "C" and hands the line
-// to `rx -c` (whose own requests then start the transfer), run on a terminal of
-// socat's.
+// to `rx -c` (whose own requests then start the transfer).
 class TBootMenuStandIn : public QObject {
     Q_OBJECT
 public:

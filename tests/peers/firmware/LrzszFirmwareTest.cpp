@@ -13,8 +13,7 @@ namespace {
 
 bool HaveLrzsz()
 {
-    return !QStandardPaths::findExecutable("sx").isEmpty() && !QStandardPaths::findExecutable("rx").isEmpty() &&
-           !QStandardPaths::findExecutable("socat").isEmpty();
+    return !QStandardPaths::findExecutable("sx").isEmpty() && !QStandardPaths::findExecutable("rx").isEmpty();
 }
 
 class LrzszFirmware : public ::testing::Test {
@@ -22,7 +21,7 @@ protected:
     void SetUp() override
     {
         if (!HaveLrzsz())
-            GTEST_SKIP() << "lrzsz (sx, rx) or socat is not installed";
+            GTEST_SKIP() << "lrzsz (sx, rx) is not installed";
         G().Reset();
     }
     void TearDown() override { G().Reset(); }
@@ -38,7 +37,7 @@ TEST_F(LrzszFirmware, OurUploadIsReceivedByRx)
     const QByteArray image = TestImage(40 * 128 + 40, 5);
     const TUploadResult r = RunUpload(loader.PortPath(), image, 60000);
     ASSERT_TRUE(r.finished) << qPrintable(r.log.join('\n') + loader.RxOutput());
-    EXPECT_EQ(r.status, sSucceed) << qPrintable(loader.RxOutput());
+    EXPECT_EQ(r.status, sSucceed) << qPrintable(r.log.join('\n') + loader.RxOutput());
     ASSERT_TRUE(WaitUntil([&] { return loader.RxDone(); }, 20000)) << qPrintable(loader.RxOutput());
     EXPECT_EQ(loader.RxExitCode(), 0) << qPrintable(loader.RxOutput());
     QFile f(out);
