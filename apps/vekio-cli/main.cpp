@@ -1,6 +1,7 @@
 // vekio-cli: the device core of VekIO on the command line, for technicians and
 // scripts (see docs/vekio-cli.md).
 #include "CliDiscovery.h"
+#include "CliFwSerial.h"
 #include "CliOptions.h"
 #include "CliSession.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vekio-cli"));
+    if (IsFwSerialCommand(QCoreApplication::arguments()))
+        return RunFwSerial(QCoreApplication::arguments());
     QString error;
     if (IsDiscoveryCommandLine(QCoreApplication::arguments())) {
         const auto discovery = ParseCliDiscoveryOptions(QCoreApplication::arguments(), error);

@@ -26,7 +26,7 @@ TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent)
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
         ::sigaction(s, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     FNotifier = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
@@ -35,7 +35,7 @@ TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent)
 
 TSignalWatcher::~TSignalWatcher()
 {
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
         ::signal(s, SIG_DFL);
     FNotifier.reset();
     for (int& fd : gPipe) {
@@ -48,6 +48,10 @@ TSignalWatcher::~TSignalWatcher()
 void TSignalWatcher::OnReadable()
 {
     char byte = 0;
-    if (::read(gPipe[0], &byte, 1) == 1)
+    if (::read(gPipe[0], &byte, 1) != 1)
+        return;
+    if (int(byte) == SIGUSR1)
+        Q_EMIT Reload();
+    else
         Q_EMIT Stop(int(byte));
 }

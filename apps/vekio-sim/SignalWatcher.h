@@ -3,7 +3,7 @@
 #include <QSocketNotifier>
 #include <memory>
 
-// Turns SIGINT, SIGTERM and SIGHUP into a Qt signal on the event loop: the handler
+// Turns SIGINT, SIGTERM and SIGHUP (and SIGUSR1) into a Qt signal on the event loop: the handler
 // only writes the signal number into a socket pair, whose other end a
 // QSocketNotifier watches.
 class TSignalWatcher : public QObject {
@@ -15,6 +15,8 @@ public:
 
 Q_SIGNALS:
     void Stop(int signalNumber);
+    // SIGUSR1: a power cycle with Reload held.
+    void Reload();
 
 private:
     void OnReadable();

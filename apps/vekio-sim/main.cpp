@@ -41,6 +41,7 @@ int main(int argc, char** argv)
         return runner.LinkBusy() ? 2 : 1;
     }
     QObject::connect(&watcher, &TSignalWatcher::Stop, &app, [&](int) { app.quit(); });
+    QObject::connect(&watcher, &TSignalWatcher::Reload, &app, [&] { runner.EnterBootLoader(); });
     for (const QString& line : runner.Banner())
         PrintLine(stdout, line);
     const int rc = app.exec();

@@ -15,6 +15,7 @@ void TIniFwUp::LoadSettings(const TIniFile* Ini)
     FFwUpLoIp = Ini->ReadString(FwUp, QStringLiteral("LoIp"), QString());
     FFwUpPath = Ini->ReadString(FwUp, QStringLiteral("Path"), QString());
     FFwUpChkMac = Ini->ReadBool(FwUp, QStringLiteral("ChkMac"), true);
+    SetFwUpMaxImageMiB(Ini->ReadInteger(FwUp, QStringLiteral("MaxImageMiB"), DefaultMaxImageMiB));
 }
 
 void TIniFwUp::SaveSettings(TIniFile* Ini) const
@@ -26,6 +27,9 @@ void TIniFwUp::SaveSettings(TIniFile* Ini) const
     Ini->WriteString(FwUp, QStringLiteral("LoIp"), FFwUpLoIp);
     Ini->WriteString(FwUp, QStringLiteral("Path"), FFwUpPath);
     Ini->WriteBool(FwUp, QStringLiteral("ChkMac"), FFwUpChkMac);
+    // Written only once someone set it, so that a default file stays as it was.
+    if (FFwUpMaxImageMiB != DefaultMaxImageMiB)
+        Ini->WriteInteger(FwUp, QStringLiteral("MaxImageMiB"), FFwUpMaxImageMiB);
 }
 
 void TIniFwUp::LoadFromFile(const QString& FileName)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 class TIniFile;
 
@@ -12,6 +13,10 @@ public:
     QString FwUpLoIp() const { return FFwUpLoIp; }
     QString FwUpPath() const { return FFwUpPath; }
     bool FwUpChkMac() const { return FFwUpChkMac; }
+    // Largest firmware image the serial upgrade reads, in MiB (1..1024).
+    static constexpr int DefaultMaxImageMiB = 16;
+    int FwUpMaxImageMiB() const { return FFwUpMaxImageMiB; }
+    void SetFwUpMaxImageMiB(int v) { FFwUpMaxImageMiB = qBound(1, v, 1024); }
     void SetFwUpDevMac(const QString& v) { FFwUpDevMac = v; }
     void SetFwUpDevIp(const QString& v) { FFwUpDevIp = v; }
     void SetFwUpLoIp(const QString& v) { FFwUpLoIp = v; }
@@ -29,4 +34,5 @@ private:
     QString FFwUpLoIp;
     QString FFwUpPath;
     bool FFwUpChkMac = true;
+    int FFwUpMaxImageMiB = DefaultMaxImageMiB;
 };

@@ -17,6 +17,9 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnUnanswered,       TOwnRes::resWarnTempRange,       TOwnRes::resWarnTempChangeRange,
     TOwnRes::resWarnVoltageRange,     TOwnRes::resWarnCurrentRange,    TOwnRes::resWarnChooseAction,
     TOwnRes::resWarnChooseInput,      TOwnRes::resWarnPortIsOccupied,  TOwnRes::resWarnUdpBindFailed,
+    TOwnRes::resFwUpFail,             TOwnRes::resFwFailRefused,       TOwnRes::resFwFailSilent,
+    TOwnRes::resFwFailCancelled,      TOwnRes::resFwImageTooLarge,     TOwnRes::resFwImageUnreadable,
+    TOwnRes::resFwImageMissing,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

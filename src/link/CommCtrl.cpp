@@ -31,6 +31,14 @@ bool IsModbusMode(TSerialMode mode)
     return mode == smNormal || mode == smSearch;
 }
 
+// Only ACK, NAK and CAN bytes.
+bool IsXModemAnswer(const QByteArray& bytes)
+{
+    return !bytes.isEmpty() && std::all_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        return c == '\x06' || c == '\x15' || c == '\x18';
+    });
+}
+
 template <std::size_t N>
 int FillNames(QStringList& list, const std::array<const char*, N>& names, int value, int defaultIndex)
 {
@@ -376,6 +384,12 @@ void TCommCtrl::OnReadyRead()
     } else {
         FReassembler.Reset();
         FBurst.append(data);
+        // An XModem receiver's answers are single control bytes: waiting for the
+        // silence after each would cost more line time than the block itself.
+        if (mode == smXModem && IsXModemAnswer(FBurst)) {
+            FDeliveries.append({FBurst, TDelivery::Burst});
+            FBurst.clear();
+        }
         while (FBurst.size() >= kMaxBurst) {
             FDeliveries.append({FBurst.left(kMaxBurst), TDelivery::Burst});
             FBurst.remove(0, kMaxBurst);

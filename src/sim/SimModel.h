@@ -25,6 +25,8 @@ struct TSimModelInfo {
     quint16 commandRegister() const { return layout == TSimLayout::Omegax ? 25068 : 179; }
     quint16 addressRegister() const { return layout == TSimLayout::Omegax ? 25001 : 177; }
     quint16 nameRegister() const { return layout == TSimLayout::Omegax ? 25052 : 4232; }
+    // Models 11..18 take firmware over their serial line; OMEGAX over Ethernet.
+    bool serialBootLoader() const { return layout != TSimLayout::Omegax; }
 };
 
 // All nine models in model-number order.

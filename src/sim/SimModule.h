@@ -79,6 +79,10 @@ public:
     const std::optional<QMap<quint16, quint16>>& UserDefaults() const { return FUserDefaults; }
     void SetUserDefaults(const std::optional<QMap<quint16, quint16>>& values) { FUserDefaults = values; }
 
+    // The firmware image last received by the boot loader (empty: the factory one).
+    const QByteArray& Firmware() const { return FFirmware; }
+    void SetFirmware(const QByteArray& image) { FFirmware = image; }
+
     // Notes for the log ("restarting", "answers at address 9 now").
     std::function<void(const QString&)> OnEvent;
     // Something that the state file keeps has changed.
@@ -107,6 +111,7 @@ private:
     qint64 FRestartUntil = -1;
     QMap<quint16, quint16> FFactory;
     std::optional<QMap<quint16, quint16>> FUserDefaults;
+    QByteArray FFirmware;
 };
 
 // The standard set of behaviours for the module's model (living inputs and analog

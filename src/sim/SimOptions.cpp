@@ -140,7 +140,7 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"no-pty", ""},         {"tcp", "", "endpoint"},  {"baud", "", "baud"},    {"drop", "", "p"},
         {"corrupt", "", "p"},   {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
         {"delay", "", "ms"},    {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
-        {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},
+        {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},         {"bootloader", ""},
     });
     // The network search (SimUdpSearch).
     p.addOptions({{"udp", "", "address"}, {"search-port", "", "port"}, {"mac", "", "mac"}});
@@ -253,6 +253,13 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     o.seed = quint32(v);
     o.statePath = p.value("state");
     o.verbose = p.isSet("verbose");
+    o.bootLoader = p.isSet("bootloader");
+    if (o.bootLoader && (!o.pty || !o.model->serialBootLoader())) {
+        r.error = !o.pty ? QStringLiteral("--bootloader needs the pseudo-terminal (not --no-pty)")
+                         : QStringLiteral("%1 has no serial boot loader (it upgrades over Ethernet)")
+                               .arg(QLatin1String(o.model->name));
+        return r;
+    }
     r.action = TSimParseResult::Run;
     return r;
 }
@@ -310,8 +317,15 @@ Transports:
   --search-port N         UDP port of the search (default 48899)
   --mac MAC               the MAC the module reports (default: made from the seed
                           and ADDR)
+  --bootloader            start the modules in their serial boot loader, as after
+                          a power-on with Reload held (models 11..18); SIGUSR1
+                          sends a running simulator there. The loader's text menu
+                          and XModem-CRC upload run on the pseudo-terminal; the
+                          image is kept (--state stores it) and the modules then
+                          restart into Modbus operation
 
-Faults, per reply (P from 0 to 1):
+Faults, per reply (P from 0 to 1; in the boot loader --drop and --corrupt also
+lose or garble a byte of a received block, and --delay delays its answers):
   --drop P                lose the reply (the request is still carried out)
   --corrupt P             send the reply with a bad CRC
   --split P               send the reply in two bursts
@@ -336,6 +350,9 @@ Examples:
   vekio-sim --model SIGMA-CM --id 3 --state sim-state.json --link /tmp/vekio-tty
   vekio-sim --model LAMDA-NW --no-pty --udp 198.18.0.2 --tcp 198.18.0.2:28899 --id 5
 
-Ctrl+C or SIGTERM stops it: it saves its state and removes its link.
+  vekio-sim --model KAPPA-NW --link /tmp/vekio-tty --bootloader --baud 115200
+
+Ctrl+C or SIGTERM stops it: it saves its state and removes its link. SIGUSR1
+sends the line's modules into their boot loader (models 11..18).
 )");
 }

@@ -27,6 +27,7 @@ struct TSimOptions {
     quint32 seed = 0;
     QString statePath;
     bool verbose = false;
+    bool bootLoader = false; // start the line's modules in their serial boot loader
 };
 
 struct TSimParseResult {

@@ -1,5 +1,6 @@
 #include "SimRunner.h"
 
+#include "SimBootLoader.h"
 #include "SimModule.h"
 #include "SimPtyTransport.h"
 #include "SimRegisterTables.h"
@@ -104,6 +105,8 @@ bool TSimRunner::Start(QString* error)
         return false;
     }
     FStarted = true;
+    if (FOptions.bootLoader)
+        EnterBootLoader();
     return true;
 }
 
@@ -127,6 +130,7 @@ void TSimRunner::Stop()
         return;
     FStarted = false;
     FSaveTimer.stop();
+    FBootLoader.reset();
     if (FState)
         SaveState();
     if (FUdp)
@@ -194,6 +198,8 @@ QStringList TSimRunner::Banner() const
                          .arg(f.delayMs));
     if (FState)
         lines.append(QStringLiteral("state file %1").arg(FState->Path()));
+    if (FBootLoader)
+        lines.append(QStringLiteral("boot loader: waiting on the serial line (any byte shows its menu)"));
     lines.append(QStringLiteral("ready"));
     return lines;
 }

@@ -12,6 +12,7 @@
 
 class TMemoryLogPane;
 class TRichEditCtrl;
+class TSimBootLoader;
 class TSimModule;
 class TSimPtyTransport;
 class TSimStateFile;
@@ -39,6 +40,12 @@ public:
     QStringList Banner() const;
 
     QList<TSimModule*> Modules() const;
+
+    // The line's modules go into their serial boot loader, as after a power cycle
+    // with Reload held (SIGUSR1, or at start with --bootloader); false with a
+    // message when the line or the model has none.
+    bool EnterBootLoader(QString* why = nullptr);
+    bool InBootLoader() const { return FBootLoader != nullptr; }
     TSimPtyTransport* Pty() const { return FPty.get(); }
     TSimTcpTransport* Tcp() const { return FTcp.get(); }
     TSimUdpSearch* Udp() const { return FUdp.get(); }
@@ -49,6 +56,7 @@ public:
 private:
     void SaveState();
     bool StartUdp(QString* error);
+    void LeaveBootLoader();
 
     TSimOptions FOptions;
     std::function<void(const QString&)> FPrint;
@@ -63,6 +71,7 @@ private:
     std::unique_ptr<TSimAtResponder> FAt;
     std::unique_ptr<TSimUdpSearch> FUdp;
     std::unique_ptr<TSimStateFile> FState;
+    std::unique_ptr<TSimBootLoader> FBootLoader;
     QTimer FSaveTimer;
     bool FStarted = false;
     bool FLinkBusy = false;

@@ -1,5 +1,6 @@
 #include "SimStateFile.h"
 
+#include "SimBootLoader.h"
 #include "SimClockBehaviour.h"
 #include "SimModule.h"
 #include "SimRegisterTables.h"
@@ -93,6 +94,29 @@ bool ClockOffset(const QJsonObject& saved, qint64* ms)
     return true;
 }
 
+// The image a boot loader received, with its size and CRC-32 to check it by.
+QJsonObject FirmwareToJson(const QByteArray& image)
+{
+    QJsonObject o;
+    o.insert("size", double(image.size()));
+    o.insert("crc32", QStringLiteral("%1").arg(SimImageCrc32(image), 8, 16, QLatin1Char('0')));
+    o.insert("image", QString::fromLatin1(image.toBase64()));
+    return o;
+}
+
+bool JsonToFirmware(const QJsonObject& o, QByteArray* image)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(o.value("image").toString().toLatin1());
+    if (!decoded)
+        return false;
+    bool ok = false;
+    const quint32 crc = o.value("crc32").toString().toUInt(&ok, 16);
+    if (!ok || double(decoded.decoded.size()) != o.value("size").toDouble(-1) || SimImageCrc32(decoded.decoded) != crc)
+        return false;
+    *image = decoded.decoded;
+    return true;
+}
+
 } // namespace
 
 bool TSimStateFile::Load(const QList<TSimModule*>& modules, QString* message) const
@@ -126,6 +150,18 @@ bool TSimStateFile::Load(const QList<TSimModule*>& modules, QString* message) co
         }
         if (auto* clock = m->FindBehaviour<TSimClockBehaviour>())
             clock->SetOffsetMs(offset);
+        if (saved.contains("firmware")) {
+            QByteArray image;
+            if (!JsonToFirmware(saved.value("firmware").toObject(), &image)) {
+                if (message)
+                    *message = QStringLiteral("%1: the firmware of module %2 (model %3) does not match its size and CRC")
+                                   .arg(FPath)
+                                   .arg(m->FactoryAddress())
+                                   .arg(m->Model().number);
+                return false;
+            }
+            m->SetFirmware(image);
+        }
         const quint16 address = bank.Get(TSimSpace::HoldingRegisters, m->Model().addressRegister());
         if (address >= 1 && address <= 253)
             m->SetAddress(quint8(address));
@@ -152,6 +188,8 @@ bool TSimStateFile::Save(const QList<TSimModule*>& modules, QString* message) co
             saved.insert("defaults", MapToJson(*m->UserDefaults()));
         if (auto* clock = m->FindBehaviour<TSimClockBehaviour>())
             saved.insert("clockOffsetMs", double(clock->OffsetMs()));
+        if (!m->Firmware().isEmpty())
+            saved.insert("firmware", FirmwareToJson(m->Firmware()));
         model.insert(QString::number(m->FactoryAddress()), saved);
         models.insert(modelKey, model);
     }

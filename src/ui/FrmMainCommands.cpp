@@ -8,6 +8,7 @@
 #include "link/ProcessValues.h"
 #include "log/RichEditCtrl.h"
 #include "ui/DxToggleSwitch.h"
+#include "ui/FrmFwUp.h"
 #include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainIoPage.h"
 #include "ui/FrmMainLogPane.h"
@@ -45,6 +46,8 @@ void TFrmMain::ConnectSignals()
     TFrmMainToolbar* t = FToolbar;
     connect(t->dxBarLargeButton3, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButton3Click);
     connect(t->dxBarLargeButtonQuery, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButtonQueryClick);
+    connect(t->dxBarLargeButtonFwUp, &QToolButton::clicked, this,
+            [this] { RunSerialFirmwareUpgrade(this, FCore->MyComm(), [this] { ActionUartCloseExecute(); }); });
     connect(t->dxBarComboCommName, &TDropDownCombo::AboutToDropDown, this, &TFrmMain::dxBarComboCommNameDropDown);
     connect(t, &TFrmMainToolbar::LanguageChosen, this, &TFrmMain::LanguageMenuItemClick);
 

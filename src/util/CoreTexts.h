@@ -32,6 +32,13 @@ enum class TCoreText : int {
     ChooseInput,      // "请先选择输入"
     PortIsOccupied,   // "端口被占用", the search port is held by another program
     UdpBindFailed,    // "无法绑定 %1:%2：%3": address, port, the system's reason
+    FwUpFail,         // "升级失败", status of a failed serial firmware upgrade
+    FwFailRefused,    // block %1 refused %2 times
+    FwFailSilent,     // no answer for %2 s to block %1
+    FwFailCancelled,  // the receiver sent CAN CAN
+    FwImageTooLarge,  // file %1 has %2 bytes, at most %3
+    FwImageUnreadable, // file %1 cannot be read: %2
+    FwImageMissing,   // no image chosen
     Count
 };
 

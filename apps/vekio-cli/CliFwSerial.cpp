@@ -1,0 +1,181 @@
+#include "CliFwSerial.h"
+
+#include "CliSession.h"
+#include "firmware/FwSerialUpload.h"
+#include "link/ProcessValues.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int DefaultTimeoutS = 60;
+
+void Say(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+struct TFwCliOptions {
+    QString port;
+    QString image;
+    int timeoutS = DefaultTimeoutS;
+    quint32 baud = TFwSerialUpload::UpgradeBaud;
+};
+
+bool Parse(const QStringList& arguments, TFwCliOptions& o, QString& error)
+{
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption serial("serial", "", "PORT"), timeout("timeout", "", "S"), baud("baud", "", "N");
+    p.addOptions({serial, timeout, baud});
+    if (!p.parse(arguments)) {
+        error = p.errorText();
+        return false;
+    }
+    const QStringList pos = p.positionalArguments();
+    if (pos.size() != 2 || pos[0] != QLatin1String("fw-serial")) {
+        error = QStringLiteral("usage: vekio-cli --serial PORT fw-serial IMAGE [--timeout S] [--baud N]");
+        return false;
+    }
+    o.image = pos[1];
+    o.port = p.value(serial);
+    if (o.port.isEmpty()) {
+        error = QStringLiteral("fw-serial needs --serial PORT");
+        return false;
+    }
+    bool ok = true;
+    if (p.isSet(timeout)) {
+        o.timeoutS = p.value(timeout).toInt(&ok);
+        if (!ok || o.timeoutS < 1 || o.timeoutS > 3600) {
+            error = QStringLiteral("--timeout is 1..3600 seconds");
+            return false;
+        }
+    }
+    if (p.isSet(baud)) {
+        o.baud = p.value(baud).toUInt(&ok);
+        if (!ok || o.baud < 300 || o.baud > 4000000) {
+            error = QStringLiteral("--baud is 300..4000000");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The progress on stderr: one updating line on a terminal, else a line per step of
+// ten percent.
+class TProgressLine {
+public:
+    TProgressLine() : FTerminal(isatty(STDERR_FILENO)) {}
+    void Start() { FClock.start(); }
+    void Show(int percent, int done, int blocks)
+    {
+        if (!FClock.isValid())
+            return; // not transferring yet
+        const double s = FClock.isValid() ? FClock.elapsed() / 1000.0 : 0;
+        const qint64 rate = s > 0 ? qint64(done * 128 / s) : 0;
+        const QString text =
+            QStringLiteral("%1 %  block %2/%3  %4 B/s").arg(percent, 3).arg(done).arg(blocks).arg(rate);
+        if (FTerminal) {
+            if (FLastShown.isValid() && FLastShown.elapsed() < 100 && done != blocks)
+                return;
+            FLastShown.start();
+            std::fprintf(stderr, "\r%s\x1b[K", text.toUtf8().constData());
+            FOpen = true;
+        } else if (percent / 10 != FLastTenth || done == blocks) {
+            FLastTenth = percent / 10;
+            Say(text);
+        }
+    }
+    void End()
+    {
+        if (FOpen)
+            std::fputc('\n', stderr);
+        FOpen = false;
+    }
+
+private:
+    bool FTerminal;
+    bool FOpen = false;
+    int FLastTenth = -1;
+    QElapsedTimer FClock;
+    QElapsedTimer FLastShown;
+};
+
+} // namespace
+
+bool IsFwSerialCommand(const QStringList& arguments)
+{
+    return arguments.mid(1).contains(QStringLiteral("fw-serial"));
+}
+
+int RunFwSerial(const QStringList& arguments)
+{
+    TFwCliOptions o;
+    QString error;
+    if (!Parse(arguments, o, error)) {
+        Say(QStringLiteral("vekio-cli: %1").arg(error));
+        return TCliSession::ExitUsage;
+    }
+    TFwSerialUpload upload;
+    QObject::connect(&upload, &TFwSerialUpload::LogLine, [](const QString& line) { Say(line); });
+    if (!upload.LoadImage(o.image))
+        return TCliSession::ExitUsage;
+    Say(QStringLiteral("%1: %2 bytes, %3 blocks").arg(o.image).arg(upload.ImageBytes()).arg(upload.BlockCount()));
+
+    int exitCode = TCliSession::ExitFailed;
+    QEventLoop loop;
+    TProgressLine progress;
+    QElapsedTimer clock;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(o.timeoutS * 1000);
+    QObject::connect(&upload, &TFwSerialUpload::WakeSent, [&] {
+        Say(QStringLiteral("Please push [Reload] and repower (waiting for the boot loader on %1)").arg(o.port));
+    });
+    QObject::connect(&upload, &TFwSerialUpload::TransferStarted, [&] {
+        deadline.stop();
+        clock.start();
+        progress.Start();
+        Say(QStringLiteral("The boot loader asks for data; uploading"));
+    });
+    QObject::connect(&upload, &TFwSerialUpload::ProgressChanged,
+                     [&](int percent, int done, int blocks) { progress.Show(percent, done, blocks); });
+    QObject::connect(&upload, &TFwSerialUpload::Done, [&](bool ok) {
+        progress.End();
+        if (ok) {
+            const double s = clock.elapsed() / 1000.0;
+            Say(QStringLiteral("Update success: %1 bytes in %2 s (%3 B/s); the module restarts")
+                    .arg(upload.ImageBytes())
+                    .arg(s, 0, 'f', 2)
+                    .arg(s > 0 ? qint64(upload.ImageBytes() / s) : 0));
+            exitCode = TCliSession::ExitOk;
+        } else {
+            Say(QStringLiteral("vekio-cli: update failed"));
+        }
+        loop.quit();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        Say(G().GSerialMode == smFwWaitMenu
+                ? QStringLiteral("vekio-cli: no boot loader menu within %1 s").arg(o.timeoutS)
+                : QStringLiteral("vekio-cli: the boot loader did not ask for data within %1 s").arg(o.timeoutS));
+        exitCode = TCliSession::ExitConnection;
+        loop.quit();
+    });
+    if (!upload.Start(o.port, o.baud)) {
+        Say(QStringLiteral("vekio-cli: cannot open %1").arg(o.port));
+        return TCliSession::ExitConnection;
+    }
+    // The first wake-up (and reminder) at once; the upload repeats both every 3 s.
+    upload.Timer1Timer();
+    deadline.start();
+    loop.exec();
+    upload.Stop();
+    G().GSerialMode = smNormal;
+    return exitCode;
+}

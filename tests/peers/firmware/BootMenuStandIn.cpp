@@ -1,0 +1,66 @@
+#include "BootMenuStandIn.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
+
+TBootMenuStandIn::TBootMenuStandIn(const QString& outputFile) : FOutputFile(outputFile)
+{
+    FNotifier = std::make_unique<QSocketNotifier>(FPty.MasterFd(), QSocketNotifier::Read);
+    connect(FNotifier.get(), &QSocketNotifier::activated, this, &TBootMenuStandIn::OnMasterReadable);
+    FRx.setProcessChannelMode(QProcess::SeparateChannels);
+    connect(&FRx, &QProcess::readyReadStandardOutput, this, [this] { WriteMaster(FRx.readAllStandardOutput()); });
+    connect(&FRx, &QProcess::readyReadStandardError, this,
+            [this] { FRxOutput += QString::fromLocal8Bit(FRx.readAllStandardError()); });
+    connect(&FRx, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        FRxExit = status == QProcess::NormalExit ? code : -1;
+        FRxDone = true;
+    });
+}
+
+TBootMenuStandIn::~TBootMenuStandIn()
+{
+    FNotifier.reset();
+    if (FRx.state() != QProcess::NotRunning) {
+        FRx.kill();
+        FRx.waitForFinished(5000);
+    }
+}
+
+void TBootMenuStandIn::WriteMaster(const QByteArray& bytes)
+{
+    FPty.Write(bytes);
+}
+
+void TBootMenuStandIn::OnMasterReadable()
+{
+    char buf[512];
+    const ssize_t n = ::read(FPty.MasterFd(), buf, sizeof buf);
+    if (n <= 0)
+        return;
+    const QByteArray bytes(buf, int(n));
+    switch (FState) {
+    case Menu:
+        if (bytes.contains('F')) {
+            FState = Confirm;
+            WriteMaster("Sure to update, 'Y' or 'N'\r\n>");
+        } else {
+            WriteMaster("\r\nstand-in boot menu\r\n'F': update firmware\r\n>");
+        }
+        return;
+    case Confirm:
+        if (!bytes.contains('Y'))
+            return;
+        FState = Rx;
+        WriteMaster("C");
+        // rx writes only below its working directory (its restricted mode).
+        FRx.setWorkingDirectory(QFileInfo(FOutputFile).path());
+        FRx.start(QStringLiteral("rx"), {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("-y"),
+                                         QFileInfo(FOutputFile).fileName()});
+        return;
+    case Rx:
+        if (FRx.state() == QProcess::Running)
+            FRx.write(bytes);
+        return;
+    }
+}
