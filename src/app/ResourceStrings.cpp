@@ -4,11 +4,12 @@
 #include "util/CoreTexts.h"
 
 #include <iterator>
+#include <variant>
 
 namespace {
 
 // Which of VekIO's own strings carries each text of the device core.
-const TOwnRes CoreTextKeys[] = {
+const std::variant<TOwnRes, TRes> CoreTextKeys[] = {
     TOwnRes::resWarnPortNotOpen,      TOwnRes::resWarnDevNotConnected, TOwnRes::resWarnSelectDevIdFirst,
     TOwnRes::resWarnChooseDevIdFirst, TOwnRes::resWarnChooseDevId,     TOwnRes::resWarnNumberOutOfRange,
     TOwnRes::resWarnDataTimeout,      TOwnRes::resWarnDataError,       TOwnRes::resWarnBadInput,
@@ -17,13 +18,21 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnUnanswered,       TOwnRes::resWarnTempRange,       TOwnRes::resWarnTempChangeRange,
     TOwnRes::resWarnVoltageRange,     TOwnRes::resWarnCurrentRange,    TOwnRes::resWarnChooseAction,
     TOwnRes::resWarnChooseInput,
+    TRes::resPortBeOccupied,          TRes::resRequestFile,            TRes::resFwUp,
+    TRes::resSuccess,                 TRes::resFailure,                TRes::resFwUp1EnterState,
+    TRes::resFwUp2VerifyInfo,         TRes::resFwUp3TransferFile,      TRes::resMacNotMatch,
+    TRes::resFwTagNotMatch,           TRes::resOutTime,                TRes::resPlsWait,
+    TRes::resPlsWaitMoment,           TOwnRes::resWarnFwNeedPrivilege, TOwnRes::resWarnFwStartFailed,
+    TOwnRes::resHintFwClosed,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 
 QString CoreTextOf(TCoreText id)
 {
     const int i = int(id);
-    return i >= 0 && i < CoreTextCount ? OwnResStr(CoreTextKeys[i]) : QString();
+    if (i < 0 || i >= CoreTextCount)
+        return QString();
+    return std::visit([](auto key) { return ResourceStrings().Text(key); }, CoreTextKeys[i]);
 }
 
 } // namespace

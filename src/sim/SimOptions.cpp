@@ -3,6 +3,7 @@
 #include "SimLineTiming.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -85,6 +86,55 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
     return true;
 }
 
+// --udp ADDR[:PORT], --mac, --net-if and --fw-tag.
+bool ParseNetOptions(const QCommandLineParser& p, TSimOptions* o, QString* error)
+{
+    if (p.isSet("udp")) {
+        o->udp = true;
+        if (!ParseEndpoint(p.value("udp"), &o->udpHost, &o->searchPort, error)) {
+            error->replace(QStringLiteral("--tcp"), QStringLiteral("--udp"));
+            return false;
+        }
+        if (o->udpHost.protocol() != QAbstractSocket::IPv4Protocol) {
+            *error = QStringLiteral("--udp wants an IPv4 address, not \"%1\"").arg(p.value("udp"));
+            return false;
+        }
+    }
+    if (p.isSet("mac")) {
+        QString mac = p.value("mac").toUpper();
+        mac.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
+        static const QRegularExpression hex12(QStringLiteral("^[0-9A-F]{12}$"));
+        if (!hex12.match(mac).hasMatch()) {
+            *error = QStringLiteral("--mac wants 12 hex digits (separators : or - allowed), not \"%1\"").arg(p.value("mac"));
+            return false;
+        }
+        o->mac = mac;
+    }
+    if (p.isSet("fw-tag")) {
+        const QString tag = p.value("fw-tag");
+        if (tag.size() != 4 || tag.toLatin1().size() != 4 || QString::fromLatin1(tag.toLatin1()) != tag) {
+            *error = QStringLiteral("--fw-tag wants 4 characters, not \"%1\"").arg(tag);
+            return false;
+        }
+        o->fwTag = tag;
+    }
+    o->netIf = p.value("net-if");
+    if (!o->netIf.isEmpty()) {
+        if (QString::fromLatin1(o->model->name) != QLatin1String("OMEGAX")) {
+            *error = QStringLiteral("--net-if: the Ethernet boot loader is OMEGAX's, not %1's").arg(o->model->name);
+            return false;
+        }
+        if (!o->udp || o->mac.isEmpty()) {
+            *error = QStringLiteral("--net-if needs --udp ADDR and --mac MAC");
+            return false;
+        }
+    } else if (p.isSet("fw-tag")) {
+        *error = QStringLiteral("--fw-tag needs --net-if");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed)
@@ -97,7 +147,8 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"no-pty", ""},         {"tcp", "", "endpoint"},  {"baud", "", "baud"},    {"drop", "", "p"},
         {"corrupt", "", "p"},   {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
         {"delay", "", "ms"},    {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
-        {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},
+        {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},     {"udp", "", "address"},
+        {"mac", "", "mac"},     {"net-if", "", "iface"},  {"fw-tag", "", "tag"},
     });
     if (!p.parse(arguments)) {
         r.error = p.errorText();
@@ -206,6 +257,8 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     o.seed = quint32(v);
     o.statePath = p.value("state");
     o.verbose = p.isSet("verbose");
+    if (!ParseNetOptions(p, &o, &r.error))
+        return r;
     r.action = TSimParseResult::Run;
     return r;
 }
@@ -251,6 +304,15 @@ Modules:
 Transports:
   --link PATH             make PATH a symbolic link to the pseudo-terminal
   --no-pty                no pseudo-terminal (TCP only)
+  --udp ADDR[:PORT]       the module's own IPv4 address on the LAN (search port
+                          48899 unless given)
+  --mac MAC               the module's MAC address (12 hex digits)
+  --net-if IFACE          OMEGAX: the Ethernet boot loader on IFACE (needs --udp and
+                          --mac; root, inside a network namespace): the upgrade-mode
+                          packet on udp ADDR:9 starts it; it asks for an address by
+                          BOOTP, fetches the image by TFTP and keeps it beside --state
+  --fw-tag TAG            the 4-character firmware tag the boot loader reports
+                          (default OMGX)
   --tcp [HOST][:PORT]     RTU over TCP, serving the first --id module; what is
                           left out is 127.0.0.1 and 28899
   --baud N                emulate the line time of N baud on the pseudo-terminal

@@ -23,6 +23,14 @@ struct TSimOptions {
     quint32 seed = 0;
     QString statePath;
     bool verbose = false;
+    // The search answer's UDP endpoint and the module's MAC (12 hex digits, upper case).
+    bool udp = false;
+    QHostAddress udpHost;
+    quint16 searchPort = 48899;
+    QString mac;
+    // The Ethernet boot loader: its interface and the firmware tag it reports.
+    QString netIf;
+    QString fwTag = QStringLiteral("OMGX");
 };
 
 struct TSimParseResult {

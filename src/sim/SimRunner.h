@@ -12,6 +12,7 @@
 
 class TMemoryLogPane;
 class TRichEditCtrl;
+class TSimEthBoot;
 class TSimModule;
 class TSimPtyTransport;
 class TSimStateFile;
@@ -39,6 +40,7 @@ public:
     QList<TSimModule*> Modules() const;
     TSimPtyTransport* Pty() const { return FPty.get(); }
     TSimTcpTransport* Tcp() const { return FTcp.get(); }
+    TSimEthBoot* EthBoot() const { return FEthBoot.get(); }
 
     // The save delay after a write: several writes in a row make one save.
     static constexpr int SaveDelayMs = 200;
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<TSimPtyTransport> FPty;
     std::unique_ptr<TSimTcpTransport> FTcp;
     std::unique_ptr<TSimStateFile> FState;
+    std::unique_ptr<TSimEthBoot> FEthBoot;
     QTimer FSaveTimer;
     bool FStarted = false;
     bool FLinkBusy = false;
