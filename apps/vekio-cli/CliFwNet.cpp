@@ -162,7 +162,8 @@ int RunFwNet(const QStringList& arguments)
         job->Session = std::make_unique<TFwUpSession>(&server);
         job->Session->StepSeconds = timeout;
         job->Session->SetNoChkMac(p.isSet("no-verify-mac"));
-        job->Shown = QStringList(TFwUpSession::StepCount, QString());
+        for (int step = 0; step < TFwUpSession::StepCount; ++step)
+            job->Shown.append(job->Session->StepCaption(step)); // plain titles are not news
         TFwNetJob* j = job.get();
         j->Session->OnStep = [j](int step) {
             const QString caption = j->Session->StepCaption(step);

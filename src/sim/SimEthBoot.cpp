@@ -235,10 +235,9 @@ void TSimEthBoot::ReadBootpReply()
             Leave(QStringLiteral("restarting with the new firmware"));
         };
         QString error;
-        if (!FFetch->Start(&error)) {
+        if (!FFetch->Start(&error))
             Leave(error);
-            return;
-        }
+        return; // the socket is closed: nothing more to read
     }
 }
 
