@@ -86,6 +86,7 @@ void TFwUpSession::ParamInit(const QString& AsFileName, const QString& AsMac, co
 bool TFwUpSession::Start(const QString& image, const QString& macText, const QString& devIp, const QString& svrIp,
                          int bindingIndex)
 {
+    FHint.clear();
     for (int i = 0; i < StepCount; ++i)
         ShowStep(i, QString(), false);
     FFwUpSvr->UnregisterObserver(this);

@@ -19,6 +19,8 @@
 #include "ui/FrmMainReportPane.h"
 #include "ui/FrmMainToolbar.h"
 #include "ui/FrmMainTrendPage.h"
+#include "firmware/FwUpSvr.h"
+#include "ui/FrmDevFwUp.h"
 #include "ui/FrmSelect.h"
 #include "ui/LargeButton.h"
 #include "ui/LogPaneWidget.h"

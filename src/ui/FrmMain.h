@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTabWidget;
 class TDeviceCore;
@@ -25,6 +26,8 @@ class TIoCsvRecorder;
 class QLabel;
 class QToolButton;
 class TFrmSelect;
+class TFrmDevFwUp;
+class TFwUpSvr;
 class ITickTimer;
 
 // The main window: toolbar, device bar, the IO and parameter pages and the log pane
@@ -49,6 +52,8 @@ public:
         std::function<std::optional<QString>(const QString& kind)> AskSaveFile;
         std::function<bool(const QString& path)> AskOverwrite; // an existing file: replace it?
         std::function<void(const QString& text)> ConversionError; // the error box of a non-number
+        std::function<bool()> FirewallActive;                      // a host firewall is on
+        std::function<void(const QString& text)> FirewallMessage; // the box that says so
     };
 
     explicit TFrmMain(const TAppPaths& paths, THooks hooks = {}, QWidget* parent = nullptr);
@@ -88,6 +93,10 @@ public:
     void cxButtonSendAddCRCClick();
     void cxButton1Click();
     void cxButton5Click();
+    // The network upgrade: a new dialog on the one upgrade server.
+    void dxBarLargeButtonEthFwUpClick();
+    TFwUpSvr* FwUpSvr() const { return FISubject_FwUp.get(); }
+    const std::vector<std::unique_ptr<TFrmDevFwUp>>& FwUpDialogs() const { return FFwUpDialogs; }
     void SelectLanguage(int index);
     void LanguageMenuItemClick(int tag) { SelectLanguage(tag); }
     void TranslationChanged() override;
@@ -193,4 +202,7 @@ private:
     QLabel* FStatsLabel = nullptr;
     QToolButton* FResetStats = nullptr;
     std::unique_ptr<TIoCsvRecorder> FRecorder;
+    // The upgrade server before its dialogs: they leave it when they go.
+    std::unique_ptr<TFwUpSvr> FISubject_FwUp;
+    std::vector<std::unique_ptr<TFrmDevFwUp>> FFwUpDialogs;
 };

@@ -45,6 +45,7 @@ void TFrmMain::ConnectSignals()
     TFrmMainToolbar* t = FToolbar;
     connect(t->dxBarLargeButton3, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButton3Click);
     connect(t->dxBarLargeButtonQuery, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButtonQueryClick);
+    connect(t->dxBarLargeButtonEthFwUp, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButtonEthFwUpClick);
     connect(t->dxBarComboCommName, &TDropDownCombo::AboutToDropDown, this, &TFrmMain::dxBarComboCommNameDropDown);
     connect(t->dxBarComboBaud, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { FCore->SetBaudText(text); });
