@@ -3,6 +3,7 @@
 #include "util/CoreTexts.h"
 #include "util/HexText.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,6 +32,11 @@ bool ReadFileFlag(const QString& path, QString* flag)
 
 TFwUpSession::TFwUpSession(ISubject_FwUp* svr) : FFwUpSvr(svr)
 {
+    NowMs = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->elapsed();
+    };
     for (int i = 0; i < StepCount; ++i)
         FCaptions[i] = StepTitle(i);
 }
@@ -106,7 +112,7 @@ bool TFwUpSession::Start(const QString& image, const QString& macText, const QSt
         return false;
     }
     SetbEnable(true);
-    SwWaitBootp.Restart();
+    Restart(SwWaitBootp);
     return true;
 }
 
@@ -151,7 +157,7 @@ void TFwUpSession::HandleBootpPkt(const TBootpPacket& ABootpPkt, const TFwBindin
     SwWaitBootp.Stop();
     ShowStep(0, CoreText(TCoreText::FwSuccess), false);
     FFwUpSvr->RespondBootp(reply.Bytes(), TBootpPacket::Size, ABinding.Index);
-    SwWaitTftp.Restart();
+    Restart(SwWaitTftp);
 }
 
 void TFwUpSession::HandleReadFile(const TFwPeerInfo& PeerInfo, bool& GrantAccess, std::unique_ptr<QIODevice>& AStream)
@@ -186,7 +192,7 @@ void TFwUpSession::CountDown(TStopwatch& sw, int step)
     if (!sw.Running)
         return;
     // Whole seconds since the start, however long the step has run.
-    const qint64 s = sw.Timer.elapsed() / 1000;
+    const qint64 s = (NowMs() - sw.StartMs) / 1000;
     const qint64 remaining = StepSeconds - s;
     if (remaining < 0) {
         sw.Stop();

@@ -1,7 +1,6 @@
 #pragma once
 #include "FwUpObserver.h"
 
-#include <QElapsedTimer>
 #include <QString>
 
 #include <array>
@@ -52,6 +51,8 @@ public:
     bool NoChkMac() const { return FNoChkMac; }
     void SetNoChkMac(bool v) { FNoChkMac = v; }
     int StepSeconds = DefaultStepSeconds;
+    // The monotonic clock of the count-downs, in ms (tests set their own).
+    std::function<qint64()> NowMs;
     int BindingIndex() const { return FiBindingIndex; }
     QString FileFlag() const { return FsFileFlag; }
 
@@ -68,15 +69,15 @@ public:
 
 private:
     struct TStopwatch {
-        QElapsedTimer Timer;
+        qint64 StartMs = 0;
         bool Running = false;
-        void Restart()
-        {
-            Timer.start();
-            Running = true;
-        }
         void Stop() { Running = false; }
     };
+    void Restart(TStopwatch& sw) const
+    {
+        sw.StartMs = NowMs();
+        sw.Running = true;
+    }
     void Finish(bool success, const QString& reason);
     void CountDown(TStopwatch& sw, int step);
 
