@@ -1,6 +1,5 @@
 #include "TftpTransfer.h"
 
-#include <QNetworkDatagram>
 
 TTftpTransfer::TTftpTransfer(const QHostAddress& local, const QHostAddress& peer, quint16 peerPort,
                              std::unique_ptr<QIODevice> stream, const TTftpTerms& terms, QObject* parent)
@@ -90,13 +89,19 @@ void TTftpTransfer::Resend()
 
 void TTftpTransfer::ReadPending()
 {
+    // A client sends acknowledgements and errors, both short: a stack buffer serves,
+    // and a longer datagram is cut (it is then no valid packet of a reader anyway).
+    char buffer[600];
     while (!FFinished && FSocket.hasPendingDatagrams()) {
-        const QNetworkDatagram dg = FSocket.receiveDatagram(65536);
-        const QByteArray data = dg.data();
-        if (dg.senderAddress().toIPv4Address() != FPeer.toIPv4Address() || dg.senderPort() != FPeerPort) {
+        QHostAddress from;
+        quint16 fromPort = 0;
+        const qint64 n = FSocket.readDatagram(buffer, sizeof buffer, &from, &fromPort);
+        if (n < 0)
+            break;
+        const QByteArray data = QByteArray::fromRawData(buffer, qsizetype(n));
+        if (from.toIPv4Address() != FPeer.toIPv4Address() || fromPort != FPeerPort) {
             // Another TID: tell it, the transfer goes on.
-            FSocket.writeDatagram(TftpError(teUnknownTid, QStringLiteral("unknown transfer id")), dg.senderAddress(),
-                                  quint16(dg.senderPort()));
+            FSocket.writeDatagram(TftpError(teUnknownTid, QStringLiteral("unknown transfer id")), from, fromPort);
             continue;
         }
         if (const auto ack = ParseTftpAck(data)) {
