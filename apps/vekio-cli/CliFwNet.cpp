@@ -9,8 +9,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -196,8 +196,8 @@ int RunFwNet(const QStringList& arguments)
             }
             return usage(QStringLiteral("%1: the upgrade did not start").arg(j->Ip));
         }
-        Out(stdout, QStringLiteral("%1: upgrade-mode packet sent to %2 (MAC %3) from %4")
-                        .arg(j->Ip, j->Ip, j->Mac, localIp));
+        Out(stdout,
+            QStringLiteral("%1: upgrade-mode packet sent to %2 (MAC %3) from %4").arg(j->Ip, j->Ip, j->Mac, localIp));
     }
 
     QTimer tick;

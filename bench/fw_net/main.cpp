@@ -19,11 +19,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -54,8 +54,9 @@ double DelayedRead(const QString& ip, int window, int delayMs, int blk, const QB
     int inWindow = 0;
     bool done = false, failed = false;
     auto ack = [&](quint16 block) {
-        QTimer::singleShot(delayMs, Qt::PreciseTimer, &s,
-                           [&s, &serverPort, ip, block] { s.writeDatagram(TftpAck(block), QHostAddress(ip), serverPort); });
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, &s, [&s, &serverPort, ip, block] {
+            s.writeDatagram(TftpAck(block), QHostAddress(ip), serverPort);
+        });
     };
     QObject::connect(&s, &QUdpSocket::readyRead, [&] {
         while (s.hasPendingDatagrams()) {
@@ -165,7 +166,11 @@ struct TBench {
         const QString out = Dir.filePath("got.bin");
         QFile::remove(out);
         QStringList args = TNetNs::ExecIn(Ns.ModuleNs());
-        args << "atftp" << "--get" << "-r" << "fw.bin" << "-l" << out;
+        args << "atftp"
+             << "--get"
+             << "-r"
+             << "fw.bin"
+             << "-l" << out;
         for (const QString& o : options)
             args << "--option" << o;
         args << Ns.ToolIp() << QString::number(port);

@@ -8,7 +8,9 @@
 
 namespace {
 
-// Which of VekIO's own strings carries each text of the device core.
+// Which string carries each text of the device and firmware core: one of VekIO's own, or
+// a catalogue entry where the catalogue has the text.
+// clang-format off
 const std::variant<TOwnRes, TRes> CoreTextKeys[] = {
     TOwnRes::resWarnPortNotOpen,      TOwnRes::resWarnDevNotConnected, TOwnRes::resWarnSelectDevIdFirst,
     TOwnRes::resWarnChooseDevIdFirst, TOwnRes::resWarnChooseDevId,     TOwnRes::resWarnNumberOutOfRange,
@@ -25,6 +27,7 @@ const std::variant<TOwnRes, TRes> CoreTextKeys[] = {
     TRes::resPlsWaitMoment,           TOwnRes::resWarnFwNeedPrivilege, TOwnRes::resWarnFwStartFailed,
     TOwnRes::resHintFwClosed,
 };
+// clang-format on
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 
 QString CoreTextOf(TCoreText id)

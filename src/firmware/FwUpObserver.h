@@ -55,7 +55,8 @@ public:
     virtual ~IObserver_FwUp() = default;
     virtual void HandleBootpPkt(const TBootpPacket& ABootpPkt, const TFwBinding& ABinding) = 0;
     virtual void HandleTftpTransferComplete(bool Success, const TFwPeerInfo& PeerInfo) = 0;
-    virtual void HandleReadFile(const TFwPeerInfo& PeerInfo, bool& GrantAccess, std::unique_ptr<QIODevice>& AStream) = 0;
+    virtual void HandleReadFile(const TFwPeerInfo& PeerInfo, bool& GrantAccess,
+                                std::unique_ptr<QIODevice>& AStream) = 0;
     virtual void HandleTftpUdpRead(const QByteArray& AData, const TFwBinding& ABinding) = 0;
     virtual void ParamInit(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp,
                            const QString& AsSvrIp, int AiBindingIndex) = 0;

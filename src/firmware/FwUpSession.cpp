@@ -197,8 +197,10 @@ void TFwUpSession::CountDown(TStopwatch& sw, int step)
     if (remaining < 0) {
         sw.Stop();
         ShowStep(step,
-                 QStringLiteral("%1%2s,%3").arg(CoreText(TCoreText::FwOutTime)).arg(StepSeconds).arg(
-                     CoreText(TCoreText::FwFailure)),
+                 QStringLiteral("%1%2s,%3")
+                     .arg(CoreText(TCoreText::FwOutTime))
+                     .arg(StepSeconds)
+                     .arg(CoreText(TCoreText::FwFailure)),
                  true);
         return;
     }

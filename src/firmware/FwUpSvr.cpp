@@ -29,8 +29,9 @@ TFwUpSvr::TFwUpSvr(QObject* parent) : QObject(parent), FTftp(std::make_unique<TT
 {
     FTftp->OnReadFile = [this](const TTftpSvr::TPeer& peer, const QString& fileName, int, bool& grant,
                                std::unique_ptr<QIODevice>& stream, const void*& owner) {
-        DoLog(QStringLiteral("%1:%2 %3 %4").arg(peer.Ip).arg(peer.Port).arg(CoreText(TCoreText::FwRequestFile), fileName),
-              ltHint, TftpWho(), haUnknow);
+        DoLog(
+            QStringLiteral("%1:%2 %3 %4").arg(peer.Ip).arg(peer.Port).arg(CoreText(TCoreText::FwRequestFile), fileName),
+            ltHint, TftpWho(), haUnknow);
         grant = false;
         NotifyReadFile({peer.Ip, peer.Port}, grant, stream, owner);
     };
@@ -38,8 +39,7 @@ TFwUpSvr::TFwUpSvr(QObject* parent) : QObject(parent), FTftp(std::make_unique<TT
         DoLog(QStringLiteral("%1:%2 %3 %4")
                   .arg(peer.Ip)
                   .arg(peer.Port)
-                  .arg(CoreText(TCoreText::FwUp),
-                       CoreText(success ? TCoreText::FwSuccess : TCoreText::FwFailure)),
+                  .arg(CoreText(TCoreText::FwUp), CoreText(success ? TCoreText::FwSuccess : TCoreText::FwFailure)),
               ltHint, TftpWho(), haUnknow);
         NotifyTftpTransferComplete(success, {peer.Ip, peer.Port});
         // The last observer left while this transfer ran: the servers stop now.
@@ -145,9 +145,10 @@ void TFwUpSvr::SendFrom(QUdpSocket* socket, int index, const QHostAddress& to, q
 {
     if (socket->writeDatagram(buf, to, port) != buf.size())
         return;
-    DoLog(BytesToHex(buf), ltTx,
-          QStringLiteral("%1:%2 -> %3:%4").arg(FIpLst.value(index)).arg(socket->localPort()).arg(to.toString()).arg(port),
-          haHex);
+    DoLog(
+        BytesToHex(buf), ltTx,
+        QStringLiteral("%1:%2 -> %3:%4").arg(FIpLst.value(index)).arg(socket->localPort()).arg(to.toString()).arg(port),
+        haHex);
 }
 
 void TFwUpSvr::RespondBootp(const QByteArray& APBuf, int AiLen, int AiBindingIndex)

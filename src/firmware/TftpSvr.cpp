@@ -32,7 +32,8 @@ bool TTftpSvr::Activate(QString* error)
         auto socket = std::make_unique<QUdpSocket>();
         if (!socket->bind(FAddresses[i], FPort)) {
             if (error)
-                *error = QStringLiteral("%1:%2: %3").arg(FAddresses[i].toString()).arg(FPort).arg(socket->errorString());
+                *error =
+                    QStringLiteral("%1:%2: %3").arg(FAddresses[i].toString()).arg(FPort).arg(socket->errorString());
             FSockets.clear();
             return false;
         }

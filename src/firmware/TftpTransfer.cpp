@@ -1,6 +1,5 @@
 #include "TftpTransfer.h"
 
-
 TTftpTransfer::TTftpTransfer(const QHostAddress& local, const QHostAddress& peer, quint16 peerPort,
                              std::unique_ptr<QIODevice> stream, const TTftpTerms& terms, QObject* parent)
     : QObject(parent), FLocal(local), FPeer(peer), FPeerPort(peerPort), FStream(std::move(stream)), FTerms(terms)
@@ -112,8 +111,7 @@ void TTftpTransfer::ReadPending()
                 OnStatus(FErrorText);
             Finish(false);
         } else {
-            FSocket.writeDatagram(TftpError(teIllegalOperation, QStringLiteral("illegal operation")), FPeer,
-                                  FPeerPort);
+            FSocket.writeDatagram(TftpError(teIllegalOperation, QStringLiteral("illegal operation")), FPeer, FPeerPort);
             FErrorText = QStringLiteral("illegal packet from the client");
             Finish(false);
         }

@@ -65,11 +65,11 @@ private:
     TTftpTerms FTerms;
     QUdpSocket FSocket;
     QTimer FTimer;
-    qint64 FStart = 0;     // stream position of the first byte
-    qint64 FSize = 0;      // bytes to send
-    qint64 FLastSeq = 0;   // sequence number of the last block (1-based; may be empty)
-    qint64 FBaseSeq = 0;   // highest acknowledged block (0: the OACK or nothing yet)
-    qint64 FSentSeq = 0;   // highest block sent
+    qint64 FStart = 0;   // stream position of the first byte
+    qint64 FSize = 0;    // bytes to send
+    qint64 FLastSeq = 0; // sequence number of the last block (1-based; may be empty)
+    qint64 FBaseSeq = 0; // highest acknowledged block (0: the OACK or nothing yet)
+    qint64 FSentSeq = 0; // highest block sent
     qint64 FBytesAcked = 0;
     bool FOackPending = false;
     int FTries = 0;

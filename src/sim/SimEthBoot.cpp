@@ -84,7 +84,8 @@ bool TSimEthBoot::Start(QString* error)
 
 QString TSimEthBoot::Describe() const
 {
-    return QStringLiteral("ethernet boot loader: upgrade-mode packet on udp %1:%2, MAC %3, BOOTP on %4, firmware tag \"%5\"")
+    return QStringLiteral(
+               "ethernet boot loader: upgrade-mode packet on udp %1:%2, MAC %3, BOOTP on %4, firmware tag \"%5\"")
         .arg(FConfig.Host.toString())
         .arg(UpModePort)
         .arg(QString::fromLatin1(FConfig.Mac.toHex(':').toUpper()))
@@ -125,7 +126,8 @@ void TSimEthBoot::EnterBootLoader()
         OnBootLoader(true);
     Note(QStringLiteral("upgrade-mode packet: restarting into the boot loader"));
     FBootpClient.close();
-    if (!FBootpClient.bind(QHostAddress::AnyIPv4, BootpClientPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    if (!FBootpClient.bind(QHostAddress::AnyIPv4, BootpClientPort,
+                           QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         Leave(QStringLiteral("cannot listen on port 68: %1").arg(FBootpClient.errorString()));
         return;
     }
@@ -180,16 +182,16 @@ void TSimEthBoot::SendBootp()
         return;
     }
     ++FBootpSent;
-    const QByteArray frame = Ipv4UdpBroadcast(BootpRequest(FConfig.Mac, FConfig.FwTag, FXid), BootpClientPort,
-                                              BootpServerPort);
+    const QByteArray frame =
+        Ipv4UdpBroadcast(BootpRequest(FConfig.Mac, FConfig.FwTag, FXid), BootpClientPort, BootpServerPort);
     sockaddr_ll to{};
     to.sll_family = AF_PACKET;
     to.sll_protocol = htons(ETH_P_IP);
     to.sll_ifindex = FIfIndex;
     to.sll_halen = 6;
     std::memset(to.sll_addr, 0xFF, 6);
-    if (::sendto(FPacketFd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr*>(&to),
-                 sizeof to) < 0)
+    if (::sendto(FPacketFd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) <
+        0)
         Warn(QStringLiteral("BOOTP request not sent: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     else
         Note(QStringLiteral("BOOTP request %1 of %2 from 0.0.0.0:68 on %3")
@@ -209,8 +211,8 @@ void TSimEthBoot::ReadBootpReply()
         FBootpClient.close();
         const QHostAddress mine(Addr(d, 16));
         const QHostAddress server(Addr(d, 20));
-        Note(QStringLiteral("BOOTP reply: address %1, server %2; fetching the image").arg(mine.toString(),
-                                                                                           server.toString()));
+        Note(QStringLiteral("BOOTP reply: address %1, server %2; fetching the image")
+                 .arg(mine.toString(), server.toString()));
         FFetch = std::make_unique<TSimTftpFetch>(mine, server, QStringLiteral("firmware.bin"));
         FFetch->OnDone = [this](bool ok, const QByteArray& image, const QString& reason) {
             QTimer::singleShot(0, this, [this] { FFetch.reset(); });
@@ -222,7 +224,8 @@ void TSimEthBoot::ReadBootpReply()
                 Leave(QStringLiteral("empty image refused"));
                 return;
             }
-            const QString sha = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
+            const QString sha =
+                QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
             QString kept;
             if (!FConfig.ImagePath.isEmpty()) {
                 QSaveFile f(FConfig.ImagePath);

@@ -26,11 +26,11 @@ public:
     static constexpr int BootpTries = 5;
 
     struct TConfig {
-        QHostAddress Host;  // where port 9 listens
-        QString Interface;  // the packet socket's interface
-        QByteArray Mac;     // six bytes
-        QByteArray FwTag;   // four bytes, in the request's server-name field
-        QString ImagePath;  // where a fetched image is kept; empty: not kept
+        QHostAddress Host; // where port 9 listens
+        QString Interface; // the packet socket's interface
+        QByteArray Mac;    // six bytes
+        QByteArray FwTag;  // four bytes, in the request's server-name field
+        QString ImagePath; // where a fetched image is kept; empty: not kept
     };
 
     TSimEthBoot(const TConfig& config, TRichEditCtrl* log, QObject* parent = nullptr);

@@ -105,7 +105,8 @@ bool ParseNetOptions(const QCommandLineParser& p, TSimOptions* o, QString* error
         mac.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
         static const QRegularExpression hex12(QStringLiteral("^[0-9A-F]{12}$"));
         if (!hex12.match(mac).hasMatch()) {
-            *error = QStringLiteral("--mac wants 12 hex digits (separators : or - allowed), not \"%1\"").arg(p.value("mac"));
+            *error =
+                QStringLiteral("--mac wants 12 hex digits (separators : or - allowed), not \"%1\"").arg(p.value("mac"));
             return false;
         }
         o->mac = mac;
@@ -147,7 +148,7 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"no-pty", ""},         {"tcp", "", "endpoint"},  {"baud", "", "baud"},    {"drop", "", "p"},
         {"corrupt", "", "p"},   {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
         {"delay", "", "ms"},    {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
-        {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},     {"udp", "", "address"},
+        {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},         {"udp", "", "address"},
         {"mac", "", "mac"},     {"net-if", "", "iface"},  {"fw-tag", "", "tag"},
     });
     if (!p.parse(arguments)) {

@@ -44,8 +44,8 @@ private:
     int FBlkSize = 512;
     int FWindow = 1;
     qint64 FTsize = -1;
-    quint16 FBlock = 0;   // last block received in order (16-bit, wraps)
-    int FInWindow = 0;    // blocks received since the last ACK
+    quint16 FBlock = 0; // last block received in order (16-bit, wraps)
+    int FInWindow = 0;  // blocks received since the last ACK
     int FTriesLeft = Tries;
     QByteArray FImage;
     bool FDone = false;

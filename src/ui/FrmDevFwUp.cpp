@@ -100,9 +100,10 @@ TFrmDevFwUp::TFrmDevFwUp(ISubject_FwUp* svr, QWidget* parent) : QWidget(parent, 
     });
     connect(cxButtonEditFile, &QLineEdit::textChanged, this, &TFrmDevFwUp::cxButtonEditFileChange);
     connect(FFileEllipsis, &QToolButton::clicked, this, [this] {
-        const QString name = AskFileName ? AskFileName()
-                                         : QFileDialog::getOpenFileName(this, QString(), cxButtonEditFile->text(),
-                                                                        QStringLiteral("Bin File (*.bin);;All File (*)"));
+        const QString name = AskFileName
+                                 ? AskFileName()
+                                 : QFileDialog::getOpenFileName(this, QString(), cxButtonEditFile->text(),
+                                                                QStringLiteral("Bin File (*.bin);;All File (*)"));
         if (!name.isEmpty())
             cxButtonEditFile->setText(name);
     });

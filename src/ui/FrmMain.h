@@ -50,9 +50,9 @@ public:
         std::function<qint32()> SystemLocale;                     // the system's language id
         // A file to record to, export to ("csv" or "png"); nothing when cancelled.
         std::function<std::optional<QString>(const QString& kind)> AskSaveFile;
-        std::function<bool(const QString& path)> AskOverwrite; // an existing file: replace it?
+        std::function<bool(const QString& path)> AskOverwrite;    // an existing file: replace it?
         std::function<void(const QString& text)> ConversionError; // the error box of a non-number
-        std::function<bool()> FirewallActive;                      // a host firewall is on
+        std::function<bool()> FirewallActive;                     // a host firewall is on
         std::function<void(const QString& text)> FirewallMessage; // the box that says so
     };
 

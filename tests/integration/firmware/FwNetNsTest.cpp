@@ -41,16 +41,19 @@ struct TImage {
                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
         QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
     }
-    QString Sha() const { return QString::fromLatin1(QCryptographicHash::hash(Body, QCryptographicHash::Sha256).toHex()); }
+    QString Sha() const
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(Body, QCryptographicHash::Sha256).toHex());
+    }
 };
 
 // A simulated OMEGAX with its boot loader at `host` on the module side of the pair.
 bool StartModule(TSimLauncher& sim, TNetNs& ns, int host, const QString& mac, const QString& tag = "OMGX")
 {
     sim.SetNetNs(ns.ModuleNs(), ns.ModuleIp(0, host));
-    return sim.Start({"--model", "OMEGAX", "--udp", ns.ModuleIp(0, host), "--mac", mac, "--net-if", ns.ModuleIf(0),
-                      "--fw-tag", tag},
-                     TSimLauncher::TTransports::TcpOnly);
+    return sim.Start(
+        {"--model", "OMEGAX", "--udp", ns.ModuleIp(0, host), "--mac", mac, "--net-if", ns.ModuleIf(0), "--fw-tag", tag},
+        TSimLauncher::TTransports::TcpOnly);
 }
 
 struct TCliRun {
@@ -93,9 +96,11 @@ TEST(FwNetNs, CliUpgradesAModuleAndTheModuleKeepsTheImageWithoutItsTag)
     TImage image;
     TSimLauncher sim;
     ASSERT_TRUE(StartModule(sim, ns, 2, MacA)) << sim.Error().toStdString();
-    const TCliRun r = RunCli({"--mac", "00 1A 2B 3C 4D 5E", "--ip", ns.ModuleIp(), "--local-ip", ns.ToolIp(), image.Path});
+    const TCliRun r =
+        RunCli({"--mac", "00 1A 2B 3C 4D 5E", "--ip", ns.ModuleIp(), "--local-ip", ns.ToolIp(), image.Path});
     EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
-    EXPECT_TRUE(r.Out.contains(QRegularExpression("blocks \\d+, bytes 300000/300000, \\d+ bytes/s"))) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QRegularExpression("blocks \\d+, bytes 300000/300000, \\d+ bytes/s")))
+        << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("transfer complete"));
     ASSERT_TRUE(SimSaw(sim, "sha256 " + image.Sha())) << sim.Output().toStdString();
     ASSERT_TRUE(SimSaw(sim, "restarting with the new firmware"));
@@ -132,7 +137,8 @@ TEST(FwNetNs, AWrongFirmwareTagEndsTheUpgradeWithTheErrorMark)
     TImage image("OMGX");
     TSimLauncher sim;
     ASSERT_TRUE(StartModule(sim, ns, 2, MacA, "DLTA")) << sim.Error().toStdString();
-    const TCliRun r = RunCli({"--mac", MacA, "--ip", ns.ModuleIp(), "--local-ip", ns.ToolIp(), image.Path, "--timeout", "10"});
+    const TCliRun r =
+        RunCli({"--mac", MacA, "--ip", ns.ModuleIp(), "--local-ip", ns.ToolIp(), image.Path, "--timeout", "10"});
     EXPECT_EQ(r.Exit, 1) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("固件标识不匹配) [!]")) << r.Out.toStdString();
     // No answer went out: the module gives up asking and never fetches anything.

@@ -54,7 +54,10 @@ protected:
         ASSERT_TRUE(Client.bind(QHostAddress::LocalHost, 0));
     }
 
-    void Send(const QByteArray& d, quint16 port = 0) { Client.writeDatagram(d, QHostAddress::LocalHost, port ? port : Port); }
+    void Send(const QByteArray& d, quint16 port = 0)
+    {
+        Client.writeDatagram(d, QHostAddress::LocalHost, port ? port : Port);
+    }
 
     // The next datagram to the client, within `ms`; sets the server's TID.
     std::optional<QByteArray> Next(int ms = 3000)
@@ -125,8 +128,7 @@ TEST_F(TftpSvrTest, OptionsAreAnsweredAndTheWindowIsSentAtOnce)
     Send(TftpRequest(tfRrq, "f", "octet", {{"blksize", "1468"}, {"tsize", "0"}, {"windowsize", "8"}}));
     const auto oack = Next();
     ASSERT_TRUE(oack);
-    EXPECT_EQ(ParseTftpOack(*oack),
-              (TTftpOptionList{{"blksize", "1468"}, {"tsize", "100000"}, {"windowsize", "8"}}));
+    EXPECT_EQ(ParseTftpOack(*oack), (TTftpOptionList{{"blksize", "1468"}, {"tsize", "100000"}, {"windowsize", "8"}}));
     Send(TftpAck(0), Tid);
     EXPECT_EQ(ReadAll(1468, 8), Image);
     ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));

@@ -81,13 +81,13 @@ protected:
     bool LastOk = false;
 };
 
-#define PEER_OR_SKIP(program)                                                                                   \
-    do {                                                                                                        \
-        if (!Have(program)) {                                                                                   \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                          \
-                FAIL() << program << " is needed under CI (scripts/deps.sh installs it)";                       \
-            GTEST_SKIP() << program << " is not installed";                                                     \
-        }                                                                                                       \
+#define PEER_OR_SKIP(program)                                                                                          \
+    do {                                                                                                               \
+        if (!Have(program)) {                                                                                          \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                   \
+                FAIL() << program << " is needed under CI (scripts/deps.sh installs it)";                              \
+            GTEST_SKIP() << program << " is not installed";                                                            \
+        }                                                                                                              \
     } while (0)
 
 } // namespace

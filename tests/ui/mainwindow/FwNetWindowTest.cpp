@@ -87,9 +87,9 @@ TEST(FwNetWindow, AWholeUpgradeThroughTheDialog)
     }
     TSimLauncher sim;
     sim.SetNetNs(ns.ModuleNs(), ns.ModuleIp());
-    ASSERT_TRUE(sim.Start({"--model", "OMEGAX", "--udp", ns.ModuleIp(), "--mac", "001A2B3C4D5E", "--net-if",
-                           ns.ModuleIf()},
-                          TSimLauncher::TTransports::TcpOnly))
+    ASSERT_TRUE(
+        sim.Start({"--model", "OMEGAX", "--udp", ns.ModuleIp(), "--mac", "001A2B3C4D5E", "--net-if", ns.ModuleIf()},
+                  TSimLauncher::TTransports::TcpOnly))
         << sim.Error().toStdString();
 
     TWindowFixture f;

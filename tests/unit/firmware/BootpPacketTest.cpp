@@ -32,7 +32,7 @@ TEST(BootpPacket, RequestChecksPassOnlyAPlainEthernetRequest)
 {
     struct Case {
         const char* what;
-        int at;   // byte to change, -1 for none
+        int at; // byte to change, -1 for none
         char to;
         int size; // datagram length
         bool passed;
@@ -95,6 +95,7 @@ TEST(BootpPacket, UpModePacketCarriesTheMacFourTimes)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(p.mid(6 + 6 * i, 6), mac) << i;
 
-    for (const char* bad : {"00-1A-2B-3C-4D-5E", "00:1A:2B:3C:4D:5E", "001A2B3C4D5", "001A2B3C4D5E0", "001A2B3C4D5G", ""})
+    for (const char* bad :
+         {"00-1A-2B-3C-4D-5E", "00:1A:2B:3C:4D:5E", "001A2B3C4D5", "001A2B3C4D5E0", "001A2B3C4D5G", ""})
         EXPECT_TRUE(MakeUpModePacket(bad).isEmpty()) << bad;
 }
