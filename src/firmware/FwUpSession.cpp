@@ -61,6 +61,7 @@ void TFwUpSession::ShowStep(int index, const QString& text, bool error)
 {
     if (index < 0 || index >= StepCount)
         return;
+    FTexts[index] = text;
     FCaptions[index] = text.isEmpty() ? StepTitle(index) : StepTitle(index) + QStringLiteral("(%1)").arg(text);
     FErrors[index] = error;
     if (OnStep)
@@ -69,6 +70,12 @@ void TFwUpSession::ShowStep(int index, const QString& text, bool error)
         SetbEnable(false);
         Finish(false, StepTitle(index) + QStringLiteral(": ") + text);
     }
+}
+
+void TFwUpSession::RetranslateSteps()
+{
+    for (int i = 0; i < StepCount; ++i)
+        FCaptions[i] = FTexts[i].isEmpty() ? StepTitle(i) : StepTitle(i) + QStringLiteral("(%1)").arg(FTexts[i]);
 }
 
 QString TFwUpSession::StepCaption(int index) const

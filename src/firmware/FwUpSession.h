@@ -45,6 +45,8 @@ public:
 
     void ShowStep(int index, const QString& text, bool error);
     QString StepCaption(int index) const;
+    // The titles in the active language, each step keeping its bracketed text.
+    void RetranslateSteps();
     bool StepError(int index) const;
     QString Hint() const { return FHint; }
 
@@ -93,6 +95,7 @@ private:
     TStopwatch SwWaitBootp;
     TStopwatch SwWaitTftp;
     std::array<QString, StepCount> FCaptions;
+    std::array<QString, StepCount> FTexts;
     std::array<bool, StepCount> FErrors{};
     QString FHint;
 };

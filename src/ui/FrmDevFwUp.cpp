@@ -132,11 +132,13 @@ TFrmDevFwUp::TFrmDevFwUp(ISubject_FwUp* svr, QWidget* parent) : QWidget(parent, 
     connect(cxCheckBoxNoChkMac, &QCheckBox::toggled, this, [this](bool on) { FSession.SetNoChkMac(on); });
 
     Retranslate();
+    ResourceStrings().AddListener(this);
     resize(460, 260);
 }
 
 TFrmDevFwUp::~TFrmDevFwUp()
 {
+    ResourceStrings().RemoveListener(this);
     FSession.OnStep = nullptr;
     FSession.OnEnable = nullptr;
     FSession.Close();
@@ -153,6 +155,7 @@ void TFrmDevFwUp::Retranslate()
     cxButtonStartUp->setText(ResStr(TRes::resCptcxButtonStartUp));
     if (FSession.Hint().isEmpty())
         cxLabelHint->setText(ResStr(TRes::resFwUpHint));
+    FSession.RetranslateSteps();
     for (int i = 0; i < TFwUpSession::StepCount; ++i)
         ShowStepItem(i);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ResourceStrings.h"
 #include "firmware/FwUpSession.h"
 
 #include <QWidget>
@@ -17,7 +18,7 @@ class ISubject_FwUp;
 // The network upgrade dialog: one module's MAC and IP, the local address, the
 // image, and the three steps in the path bar at its foot. Non-modal; several may
 // be open, one per device IP. The logic is the session's; this window mirrors it.
-class TFrmDevFwUp : public QWidget {
+class TFrmDevFwUp : public QWidget, public ITranslationListener {
     Q_OBJECT
 public:
     // `svr` may be null (the instance made at start-up, never shown).
@@ -30,8 +31,9 @@ public:
     void cxButtonStartUpClick();
     void cxComboBoxLoIpMouseDown();
     void TimerGlbTimer() { FSession.TimerGlbTick(); }
-    // Captions of the active language.
+    // Captions of the active language (also on every language switch).
     void Retranslate();
+    void TranslationChanged() override { Retranslate(); }
 
     // The file dialog, replaceable by tests: the chosen name, or empty.
     std::function<QString()> AskFileName;
