@@ -4,38 +4,56 @@
 #include "util/CoreTexts.h"
 
 #include <iterator>
-#include <variant>
 
 namespace {
 
-// Which string carries each text of the device and firmware core: one of VekIO's own, or
-// a catalogue entry where the catalogue has the text.
-// clang-format off
-const std::variant<TOwnRes, TRes> CoreTextKeys[] = {
-    TOwnRes::resWarnPortNotOpen,      TOwnRes::resWarnDevNotConnected, TOwnRes::resWarnSelectDevIdFirst,
-    TOwnRes::resWarnChooseDevIdFirst, TOwnRes::resWarnChooseDevId,     TOwnRes::resWarnNumberOutOfRange,
-    TOwnRes::resWarnDataTimeout,      TOwnRes::resWarnDataError,       TOwnRes::resWarnBadInput,
-    TOwnRes::resWarnBadFormat,        TOwnRes::resWarnScanRunning,     TOwnRes::resHintConnected,
-    TOwnRes::resWarnSocketError,      TOwnRes::resWarnConnectionLost,  TOwnRes::resWarnSerialPortLost,
-    TOwnRes::resWarnUnanswered,       TOwnRes::resWarnTempRange,       TOwnRes::resWarnTempChangeRange,
-    TOwnRes::resWarnVoltageRange,     TOwnRes::resWarnCurrentRange,    TOwnRes::resWarnChooseAction,
+// Which of VekIO's own strings carries each text of the device core.
+const TOwnRes CoreTextKeys[] = {
+    TOwnRes::resWarnPortNotOpen,
+    TOwnRes::resWarnDevNotConnected,
+    TOwnRes::resWarnSelectDevIdFirst,
+    TOwnRes::resWarnChooseDevIdFirst,
+    TOwnRes::resWarnChooseDevId,
+    TOwnRes::resWarnNumberOutOfRange,
+    TOwnRes::resWarnDataTimeout,
+    TOwnRes::resWarnDataError,
+    TOwnRes::resWarnBadInput,
+    TOwnRes::resWarnBadFormat,
+    TOwnRes::resWarnScanRunning,
+    TOwnRes::resHintConnected,
+    TOwnRes::resWarnSocketError,
+    TOwnRes::resWarnConnectionLost,
+    TOwnRes::resWarnSerialPortLost,
+    TOwnRes::resWarnUnanswered,
+    TOwnRes::resWarnTempRange,
+    TOwnRes::resWarnTempChangeRange,
+    TOwnRes::resWarnVoltageRange,
+    TOwnRes::resWarnCurrentRange,
+    TOwnRes::resWarnChooseAction,
     TOwnRes::resWarnChooseInput,
-    TRes::resPortBeOccupied,          TRes::resRequestFile,            TRes::resFwUp,
-    TRes::resSuccess,                 TRes::resFailure,                TRes::resFwUp1EnterState,
-    TRes::resFwUp2VerifyInfo,         TRes::resFwUp3TransferFile,      TRes::resMacNotMatch,
-    TRes::resFwTagNotMatch,           TRes::resOutTime,                TRes::resPlsWait,
-    TRes::resPlsWaitMoment,           TOwnRes::resWarnFwNeedPrivilege, TOwnRes::resWarnFwStartFailed,
+    TOwnRes::resFwPortBeOccupied,
+    TOwnRes::resFwRequestFile,
+    TOwnRes::resFwUpWord,
+    TOwnRes::resFwSuccess,
+    TOwnRes::resFwFailure,
+    TOwnRes::resFwStep1,
+    TOwnRes::resFwStep2,
+    TOwnRes::resFwStep3,
+    TOwnRes::resFwMacNotMatch,
+    TOwnRes::resFwTagMismatch,
+    TOwnRes::resFwOutTime,
+    TOwnRes::resFwPlsWait,
+    TOwnRes::resFwPlsWaitMoment,
+    TOwnRes::resWarnFwNeedPrivilege,
+    TOwnRes::resWarnFwStartFailed,
     TOwnRes::resHintFwClosed,
 };
-// clang-format on
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 
 QString CoreTextOf(TCoreText id)
 {
     const int i = int(id);
-    if (i < 0 || i >= CoreTextCount)
-        return QString();
-    return std::visit([](auto key) { return ResourceStrings().Text(key); }, CoreTextKeys[i]);
+    return i >= 0 && i < CoreTextCount ? OwnResStr(CoreTextKeys[i]) : QString();
 }
 
 } // namespace
