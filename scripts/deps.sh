@@ -6,6 +6,7 @@ VEKIO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libmodbus-dev mbpoll lrzsz socat iproute2 procps
+  tftp-hpa atftp curl tftpd-hpa
   xvfb xauth fonts-wqy-microhei
 )
 
@@ -19,7 +20,19 @@ vekio_ensure_packages() {
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # tftpd-hpa is only a reference server that the benchmark runs in the foreground
+    # inside a namespace: its package scripts must not start the system service. A
+    # policy that denies service starts does that; one that is there already is kept.
+    local policy=/usr/sbin/policy-rc.d made_policy=""
+    if [ ! -e "$policy" ]; then
+      printf '#!/bin/sh\n# vekio: no service starts while packages install\nexit 101\n' | $sudo tee "$policy" >/dev/null
+      $sudo chmod 755 "$policy"
+      made_policy=1
+    fi
+    local rc=0
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || rc=$?
+    [ -z "$made_policy" ] || $sudo rm -f "$policy"
+    return $rc
   fi
 }
 

@@ -2,6 +2,7 @@
 // scripts (see docs/vekio-cli.md).
 #include "CliDiscovery.h"
 #include "CliFwSerial.h"
+#include "CliFwNet.h"
 #include "CliOptions.h"
 #include "CliSession.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("vekio-cli"));
     if (IsFwSerialCommand(QCoreApplication::arguments()))
         return RunFwSerial(QCoreApplication::arguments());
+    if (QCoreApplication::arguments().value(1) == QLatin1String("fw-net"))
+        return RunFwNet(QCoreApplication::arguments());
     QString error;
     if (IsDiscoveryCommandLine(QCoreApplication::arguments())) {
         const auto discovery = ParseCliDiscoveryOptions(QCoreApplication::arguments(), error);
@@ -27,7 +30,7 @@ int main(int argc, char** argv)
     bool help = false;
     const auto options = ParseCliOptions(QCoreApplication::arguments(), error, help);
     if (help) {
-        fputs((CliUsage() + QLatin1Char('\n') + CliDiscoveryUsage()).toUtf8().constData(), stdout);
+        fputs((CliUsage() + QLatin1Char('\n') + CliDiscoveryUsage() + QLatin1Char('\n') + FwNetUsage()).toUtf8().constData(), stdout);
         return 0;
     }
     if (!options) {

@@ -20,6 +20,22 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resFwUpFail,             TOwnRes::resFwFailRefused,       TOwnRes::resFwFailSilent,
     TOwnRes::resFwFailCancelled,      TOwnRes::resFwImageTooLarge,     TOwnRes::resFwImageUnreadable,
     TOwnRes::resFwImageMissing,
+    TOwnRes::resFwPortBeOccupied,
+    TOwnRes::resFwRequestFile,
+    TOwnRes::resFwUpWord,
+    TOwnRes::resFwSuccess,
+    TOwnRes::resFwFailure,
+    TOwnRes::resFwStep1,
+    TOwnRes::resFwStep2,
+    TOwnRes::resFwStep3,
+    TOwnRes::resFwMacNotMatch,
+    TOwnRes::resFwTagMismatch,
+    TOwnRes::resFwOutTime,
+    TOwnRes::resFwPlsWait,
+    TOwnRes::resFwPlsWaitMoment,
+    TOwnRes::resWarnFwNeedPrivilege,
+    TOwnRes::resWarnFwStartFailed,
+    TOwnRes::resHintFwClosed,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

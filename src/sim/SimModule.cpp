@@ -85,7 +85,7 @@ std::optional<QByteArray> TSimModule::Process(const QByteArray& frame)
     if (CRCCheck(frame, n - 2) != quint8(frame[n - 2]) + 256 * quint8(frame[n - 1]))
         return std::nullopt;
     Advance();
-    if (Restarting())
+    if (Restarting() || FInBootLoader)
         return std::nullopt;
     const quint8 address = quint8(frame[0]);
     const QByteArray pdu = frame.mid(1, n - 3);

@@ -69,6 +69,9 @@ public:
     static constexpr int RestartMs = 1000;
     void Restart();
     bool Restarting() const { return FRestartUntil >= 0; }
+    // In its Ethernet boot loader the module answers nothing.
+    void SetInBootLoader(bool v) { FInBootLoader = v; }
+    bool InBootLoader() const { return FInBootLoader; }
     void RestoreDefaults();
     void FactoryReset();
     void SaveAsDefaults();
@@ -109,6 +112,7 @@ private:
     TSimRegisterBank FBank;
     std::vector<std::unique_ptr<ISimBehaviour>> FBehaviours;
     qint64 FRestartUntil = -1;
+    bool FInBootLoader = false;
     QMap<quint16, quint16> FFactory;
     std::optional<QMap<quint16, quint16>> FUserDefaults;
     QByteArray FFirmware;

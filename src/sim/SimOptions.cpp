@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <cctype>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -128,6 +129,34 @@ bool ParseUdpOptions(const QCommandLineParser& p, TSimOptions& o, QString* error
     return true;
 }
 
+// --net-if IFACE and --fw-tag TAG: OMEGAX's Ethernet boot loader.
+bool ParseNetBootOptions(const QCommandLineParser& p, TSimOptions* o, QString* error)
+{
+    if (p.isSet("fw-tag")) {
+        const QString tag = p.value("fw-tag");
+        if (tag.size() != 4 || tag.toLatin1().size() != 4 || QString::fromLatin1(tag.toLatin1()) != tag) {
+            *error = QStringLiteral("--fw-tag wants 4 characters, not \"%1\"").arg(tag);
+            return false;
+        }
+        o->fwTag = tag;
+    }
+    o->netIf = p.value("net-if");
+    if (!o->netIf.isEmpty()) {
+        if (QString::fromLatin1(o->model->name) != QLatin1String("OMEGAX")) {
+            *error = QStringLiteral("--net-if: the Ethernet boot loader is OMEGAX's, not %1's").arg(o->model->name);
+            return false;
+        }
+        if (!o->udp || o->mac.isEmpty()) {
+            *error = QStringLiteral("--net-if needs --udp ADDR and --mac MAC");
+            return false;
+        }
+    } else if (p.isSet("fw-tag")) {
+        *error = QStringLiteral("--fw-tag needs --net-if");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed)
@@ -141,6 +170,7 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"corrupt", "", "p"},   {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
         {"delay", "", "ms"},    {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
         {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},         {"bootloader", ""},
+        {"net-if", "", "iface"}, {"fw-tag", "", "tag"},
     });
     // The network search (SimUdpSearch).
     p.addOptions({{"udp", "", "address"}, {"search-port", "", "port"}, {"mac", "", "mac"}});
@@ -260,6 +290,8 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
                                .arg(QLatin1String(o.model->name));
         return r;
     }
+    if (!ParseNetBootOptions(p, &o, &r.error))
+        return r;
     r.action = TSimParseResult::Run;
     return r;
 }
@@ -305,6 +337,15 @@ Modules:
 Transports:
   --link PATH             make PATH a symbolic link to the pseudo-terminal
   --no-pty                no pseudo-terminal (TCP only)
+  --udp ADDR[:PORT]       the module's own IPv4 address on the LAN (search port
+                          48899 unless given)
+  --mac MAC               the module's MAC address (12 hex digits)
+  --net-if IFACE          OMEGAX: the Ethernet boot loader on IFACE (needs --udp and
+                          --mac; root, inside a network namespace): the upgrade-mode
+                          packet on udp ADDR:9 starts it; it asks for an address by
+                          BOOTP, fetches the image by TFTP and keeps it beside --state
+  --fw-tag TAG            the 4-character firmware tag the boot loader reports
+                          (default OMGX)
   --tcp [HOST][:PORT]     RTU over TCP, serving the first --id module; what is
                           left out is 127.0.0.1 and 28899
   --baud N                emulate the line time of N baud on the pseudo-terminal

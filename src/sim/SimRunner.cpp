@@ -1,6 +1,7 @@
 #include "SimRunner.h"
 
 #include "SimBootLoader.h"
+#include "SimEthBoot.h"
 #include "SimModule.h"
 #include "SimPtyTransport.h"
 #include "SimRegisterTables.h"
@@ -104,6 +105,28 @@ bool TSimRunner::Start(QString* error)
         FPty.reset();
         return false;
     }
+    if (!FOptions.netIf.isEmpty()) {
+        TSimEthBoot::TConfig boot;
+        boot.Host = FOptions.udpHost;
+        boot.Interface = FOptions.netIf;
+        boot.Mac = QByteArray::fromHex(FOptions.mac.toLatin1());
+        boot.FwTag = FOptions.fwTag.toLatin1();
+        if (!FOptions.statePath.isEmpty())
+            boot.ImagePath = FOptions.statePath + QStringLiteral(".firmware");
+        FEthBoot = std::make_unique<TSimEthBoot>(boot, FLog.get());
+        TSimModule* module = FModules.front().get();
+        FEthBoot->OnBootLoader = [module](bool inBoot) { module->SetInBootLoader(inBoot); };
+        if (!FEthBoot->Start(error)) {
+            FEthBoot.reset();
+            if (FTcp)
+                FTcp->Stop();
+            if (FPty)
+                FPty->Stop();
+            FTcp.reset();
+            FPty.reset();
+            return false;
+        }
+    }
     FStarted = true;
     if (FOptions.bootLoader)
         EnterBootLoader();
@@ -196,6 +219,8 @@ QStringList TSimRunner::Banner() const
                          .arg(f.splitGapMs)
                          .arg(f.garbage)
                          .arg(f.delayMs));
+    if (FEthBoot)
+        lines.append(FEthBoot->Describe());
     if (FState)
         lines.append(QStringLiteral("state file %1").arg(FState->Path()));
     if (FBootLoader)

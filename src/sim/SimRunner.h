@@ -13,6 +13,7 @@
 class TMemoryLogPane;
 class TRichEditCtrl;
 class TSimBootLoader;
+class TSimEthBoot;
 class TSimModule;
 class TSimPtyTransport;
 class TSimStateFile;
@@ -49,6 +50,7 @@ public:
     TSimPtyTransport* Pty() const { return FPty.get(); }
     TSimTcpTransport* Tcp() const { return FTcp.get(); }
     TSimUdpSearch* Udp() const { return FUdp.get(); }
+    TSimEthBoot* EthBoot() const { return FEthBoot.get(); }
 
     // The save delay after a write: several writes in a row make one save.
     static constexpr int SaveDelayMs = 200;
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<TSimUdpSearch> FUdp;
     std::unique_ptr<TSimStateFile> FState;
     std::unique_ptr<TSimBootLoader> FBootLoader;
+    std::unique_ptr<TSimEthBoot> FEthBoot;
     QTimer FSaveTimer;
     bool FStarted = false;
     bool FLinkBusy = false;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QStandardItemModel;
 class QTabWidget;
@@ -29,6 +30,8 @@ class QLabel;
 class QToolButton;
 class TFrmSelect;
 class TFrmConfigPreview;
+class TFrmDevFwUp;
+class TFwUpSvr;
 class ITickTimer;
 
 // The main window: toolbar, device bar, the IO and parameter pages and the log pane
@@ -51,12 +54,14 @@ public:
         std::function<qint32()> SystemLocale;                     // the system's language id
         // A file to record to, export to ("csv" or "png"); nothing when cancelled.
         std::function<std::optional<QString>(const QString& kind)> AskSaveFile;
-        std::function<bool(const QString& path)> AskOverwrite; // an existing file: replace it?
+        std::function<bool(const QString& path)> AskOverwrite;    // an existing file: replace it?
         std::function<void(const QString& text)> ConversionError; // the error box of a non-number
         // A configuration file to save to (true) or to load; nothing when cancelled.
         std::function<std::optional<QString>(bool save)> AskConfigFile;
         // Runs the preview of a configuration before it is written; the dialog's result.
         std::function<int(TFrmConfigPreview& dialog)> RunConfigPreview;
+        std::function<bool()> FirewallActive;                     // a host firewall is on
+        std::function<void(const QString& text)> FirewallMessage; // the box that says so
     };
 
     explicit TFrmMain(const TAppPaths& paths, THooks hooks = {}, QWidget* parent = nullptr);
@@ -111,6 +116,10 @@ public:
     void cxButtonSendAddCRCClick();
     void cxButton1Click();
     void cxButton5Click();
+    // The network upgrade: a new dialog on the one upgrade server.
+    void dxBarLargeButtonEthFwUpClick();
+    TFwUpSvr* FwUpSvr() const { return FISubject_FwUp.get(); }
+    const std::vector<std::unique_ptr<TFrmDevFwUp>>& FwUpDialogs() const { return FFwUpDialogs; }
     void SelectLanguage(int index);
     void LanguageMenuItemClick(int tag) { SelectLanguage(tag); }
     void TranslationChanged() override;
@@ -223,4 +232,7 @@ private:
     QLabel* FStatsLabel = nullptr;
     QToolButton* FResetStats = nullptr;
     std::unique_ptr<TIoCsvRecorder> FRecorder;
+    // The upgrade server before its dialogs: they leave it when they go.
+    std::unique_ptr<TFwUpSvr> FISubject_FwUp;
+    std::vector<std::unique_ptr<TFrmDevFwUp>> FFwUpDialogs;
 };

@@ -48,6 +48,7 @@ void TFrmMain::ConnectSignals()
     connect(t->dxBarLargeButtonQuery, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButtonQueryClick);
     connect(t->dxBarLargeButtonFwUp, &QToolButton::clicked, this,
             [this] { RunSerialFirmwareUpgrade(this, FCore->MyComm(), [this] { ActionUartCloseExecute(); }); });
+    connect(t->dxBarLargeButtonEthFwUp, &QToolButton::clicked, this, &TFrmMain::dxBarLargeButtonEthFwUpClick);
     connect(t->dxBarComboCommName, &TDropDownCombo::AboutToDropDown, this, &TFrmMain::dxBarComboCommNameDropDown);
     connect(t, &TFrmMainToolbar::LanguageChosen, this, &TFrmMain::LanguageMenuItemClick);
 

@@ -39,6 +39,23 @@ enum class TCoreText : int {
     FwImageTooLarge,  // file %1 has %2 bytes, at most %3
     FwImageUnreadable, // file %1 cannot be read: %2
     FwImageMissing,   // no image chosen
+    // The network firmware upgrade (server log lines, the dialog's steps).
+    FwPortBeOccupied, // "端口被占用"
+    FwRequestFile,    // "请求文件"
+    FwUp,             // "固件升级"
+    FwSuccess,        // "升级成功，请重新上电"
+    FwFailure,        // "升级失败"
+    FwStep1,          // "1. 进入升级状态"
+    FwStep2,          // "2. 验证升级信息"
+    FwStep3,          // "3. 传输固件"
+    FwMacNotMatch,    // "MAC不匹配 "
+    FwTagNotMatch,    // "固件标识不匹配"
+    FwOutTime,        // "超时"
+    FwPlsWait,        // "请耐心等待"
+    FwPlsWaitMoment,  // "请稍等"
+    FwNeedPrivilege,  // ports below 1024: "%1" the port, "%2" the executable
+    FwStartFailed,    // "%1" the system's reason
+    FwClosed,         // the dialog that ran the transfer was closed
     Count
 };
 

@@ -1,0 +1,288 @@
+// TFTP transfer of a 4 MiB image from our server and from tftpd-hpa (in.tftpd in the
+// foreground), read by the same client (atftp) in a namespace across a veth pair:
+// the time ratio ours ÷ tftpd-hpa at 512-byte blocks and at blksize 1468, our gain of
+// blksize 1468 over 512, and with 2 ms of added delay on the veth (netem) our gain of
+// windowsize 8 over windowsize 1. Needs root (namespaces); every figure is the median
+// of --runs transfers.
+//
+// The kernel may lack netem: the reader then holds each acknowledgement back by 2 ms
+// itself, which costs each round trip the same.
+//
+//   bench_fw_net [--runs N]
+#include "NetNs.h"
+#include "WaitUntil.h"
+#include "firmware/TftpPacket.h"
+#include "firmware/TftpSvr.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double ThreadCpuS()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Where the kernel has no netem: a reader that holds every acknowledgement back by
+// `delayMs`, so each round trip costs what the delayed link would add. It reads in
+// the tool namespace from the tool side's address.
+double DelayedRead(const QString& ip, int window, int delayMs, int blk, const QByteArray& expected)
+{
+    QUdpSocket s;
+    if (!s.bind(QHostAddress(ip), 0))
+        return -1;
+    QByteArray got;
+    quint16 serverPort = 0, last = 0;
+    int inWindow = 0;
+    bool done = false, failed = false;
+    auto ack = [&](quint16 block) {
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, &s, [&s, &serverPort, ip, block] {
+            s.writeDatagram(TftpAck(block), QHostAddress(ip), serverPort);
+        });
+    };
+    QObject::connect(&s, &QUdpSocket::readyRead, [&] {
+        while (s.hasPendingDatagrams()) {
+            const QNetworkDatagram dg = s.receiveDatagram(70000);
+            const QByteArray d = dg.data();
+            serverPort = quint16(dg.senderPort());
+            if (TftpOpcode(d) == tfOack) {
+                ack(0);
+            } else if (TftpOpcode(d) == tfData && d.size() >= 4) {
+                const quint16 block = quint16(quint8(d[2]) << 8 | quint8(d[3]));
+                if (block != quint16(last + 1))
+                    continue;
+                last = block;
+                got += d.mid(4);
+                const bool end = d.size() - 4 < blk;
+                if (end || ++inWindow == window) {
+                    inWindow = 0;
+                    ack(block);
+                }
+                done = end;
+            } else {
+                failed = true;
+            }
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    s.writeDatagram(TftpRequest(tfRrq, "fw.bin", "octet",
+                                {{"blksize", QString::number(blk)}, {"windowsize", QString::number(window)}}),
+                    QHostAddress(ip), 69);
+    if (!WaitUntil([&] { return done || failed; }, 300000) || failed || got != expected)
+        return -1;
+    return clock.nsecsElapsed() / 1e9;
+}
+
+constexpr int ImageSize = 4 * 1024 * 1024;
+constexpr quint16 HpaPort = 6969;
+
+struct TBench {
+    TNetNs Ns;
+    TTftpSvr Ours;
+    QTemporaryDir Dir;
+    QByteArray Image;
+    QProcess Hpa;
+    int Runs = 3;
+
+    bool Setup(QString* why)
+    {
+        if (!TNetNs::Possible(why) || !Ns.Ok() || !Ns.EnterTool()) {
+            if (why->isEmpty())
+                *why = Ns.Error();
+            return false;
+        }
+        for (const char* tool : {"atftp", "in.tftpd"})
+            if (QStandardPaths::findExecutable(tool, {"/usr/bin", "/usr/sbin", "/bin", "/sbin"}).isEmpty()) {
+                *why = QStringLiteral("%1 is not installed (scripts/deps.sh)").arg(tool);
+                return false;
+            }
+        Image.resize(ImageSize);
+        for (int i = 0; i < ImageSize; ++i)
+            Image[i] = char((i * 2654435761u) >> 24);
+        // in.tftpd drops to an unprivileged user: the file must be readable by anyone.
+        QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile f(Dir.filePath("fw.bin"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(Image) != ImageSize)
+            return false;
+        f.close();
+        QFile::setPermissions(f.fileName(), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+
+        Ours.OnReadFile = [this](const TTftpSvr::TPeer&, const QString&, int, bool& grant,
+                                 std::unique_ptr<QIODevice>& stream, const void*&) {
+            auto b = std::make_unique<QBuffer>();
+            b->setData(Image);
+            b->open(QIODevice::ReadOnly);
+            stream = std::move(b);
+            grant = true;
+        };
+        Ours.SetBindings({QHostAddress(Ns.ToolIp())}, 69);
+        if (!Ours.Activate(why))
+            return false;
+        // The reference server, started from this thread: it lives in the tool namespace.
+        Hpa.setProcessChannelMode(QProcess::MergedChannels);
+        Hpa.start(QStringLiteral("/usr/sbin/in.tftpd"),
+                  {"-L", "-a", QStringLiteral("%1:%2").arg(Ns.ToolIp()).arg(HpaPort), "-B", "1468", "-s", Dir.path()});
+        if (!Hpa.waitForStarted()) {
+            *why = QStringLiteral("in.tftpd did not start");
+            return false;
+        }
+        return true;
+    }
+
+    ~TBench()
+    {
+        if (Hpa.state() != QProcess::NotRunning) {
+            Hpa.terminate(); // by its pid, the one we started
+            if (!Hpa.waitForFinished(3000)) {
+                Hpa.kill();
+                Hpa.waitForFinished();
+            }
+        }
+    }
+
+    // One transfer by atftp in the module namespace; seconds, or -1 on a failure.
+    double Transfer(quint16 port, const QStringList& options)
+    {
+        const QString out = Dir.filePath("got.bin");
+        QFile::remove(out);
+        QStringList args = TNetNs::ExecIn(Ns.ModuleNs());
+        args << "atftp"
+             << "--get"
+             << "-r"
+             << "fw.bin"
+             << "-l" << out;
+        for (const QString& o : options)
+            args << "--option" << o;
+        args << Ns.ToolIp() << QString::number(port);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(args.first(), args.mid(1));
+        // Our server runs on this thread's loop: wait without blocking it.
+        if (!WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 120000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        const double s = clock.nsecsElapsed() / 1e9;
+        QFile got(out);
+        if (p.exitCode() != 0 || !got.open(QIODevice::ReadOnly) || got.readAll() != Image) {
+            std::fprintf(stderr, "transfer failed: %s\n", p.readAll().constData());
+            return -1;
+        }
+        return s;
+    }
+
+    double Median(quint16 port, const QStringList& options, double* cpuPerBlockUs = nullptr, int blk = 512)
+    {
+        std::vector<double> t;
+        const double cpu0 = ThreadCpuS();
+        for (int i = 0; i < Runs; ++i) {
+            const double s = Transfer(port, options);
+            if (s < 0)
+                return -1;
+            t.push_back(s);
+        }
+        if (cpuPerBlockUs) // this thread is our server (and the waiting loop)
+            *cpuPerBlockUs = (ThreadCpuS() - cpu0) * 1e6 / Runs / (ImageSize / blk + 1);
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    }
+
+    double MedianDelayed(int window, int delayMs)
+    {
+        std::vector<double> t;
+        for (int i = 0; i < Runs; ++i) {
+            const double s = DelayedRead(Ns.ToolIp(), window, delayMs, 1468, Image);
+            if (s < 0)
+                return -1;
+            t.push_back(s);
+        }
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    }
+};
+
+void Row(const char* what, double s)
+{
+    if (s < 0)
+        std::printf("  %-44s failed\n", what);
+    else
+        std::printf("  %-44s %8.3f s  %8.2f MB/s\n", what, s, ImageSize / s / 1e6);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TBench b;
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf("--runs");
+    if (at > 0 && at + 1 < args.size())
+        b.Runs = qBound(1, args[at + 1].toInt(), 50);
+    QString why;
+    if (!b.Setup(&why)) {
+        std::fprintf(stderr, "bench_fw_net: %s\n", qPrintable(why));
+        return 1;
+    }
+    std::printf("4 MiB image, atftp in the module namespace, median of %d transfers\n", b.Runs);
+    const QStringList blk512{"blksize 512"}, blk1468{"blksize 1468"};
+    double cpu512 = 0, cpu1468 = 0;
+    const double ours512 = b.Median(69, {}, &cpu512, 512);
+    const double hpa512 = b.Median(HpaPort, {});
+    const double ours1468 = b.Median(69, blk1468, &cpu1468, 1468);
+    const double hpa1468 = b.Median(HpaPort, blk1468);
+    Row("ours, 512-byte blocks", ours512);
+    Row("tftpd-hpa, 512-byte blocks", hpa512);
+    Row("ours, blksize 1468", ours1468);
+    Row("tftpd-hpa, blksize 1468", hpa1468);
+    std::printf("  our server's processor time per block: %.1f us at 512, %.1f us at 1468\n", cpu512, cpu1468);
+
+    // Two milliseconds more each way across the pair: a window pays the round trip once.
+    const bool delayed =
+        TNetNs::RunIn(b.Ns.ToolNs(), {"tc", "qdisc", "add", "dev", b.Ns.ToolIf(), "root", "netem", "delay", "2ms"});
+    double win1 = -1, win8 = -1;
+    if (delayed) {
+        win1 = b.Median(69, {"blksize 1468", "windowsize 1"});
+        win8 = b.Median(69, {"blksize 1468", "windowsize 8"});
+        Row("ours + 2 ms netem, blksize 1468, windowsize 1", win1);
+        Row("ours + 2 ms netem, blksize 1468, windowsize 8", win8);
+        TNetNs::RunIn(b.Ns.ToolNs(), {"tc", "qdisc", "del", "dev", b.Ns.ToolIf(), "root"});
+    } else {
+        // No netem in this kernel: the reader itself holds each acknowledgement 2 ms.
+        std::printf("  (no netem here: the reader delays each acknowledgement by 2 ms instead)\n");
+        win1 = b.MedianDelayed(1, 2);
+        win8 = b.MedianDelayed(8, 2);
+        Row("ours + 2 ms per ack, blksize 1468, window 1", win1);
+        Row("ours + 2 ms per ack, blksize 1468, window 8", win8);
+    }
+
+    auto ratio = [](double a, double c) { return a > 0 && c > 0 ? a / c : -1.0; };
+    std::printf("\ntime ratio ours / tftpd-hpa at 512:   %.2f  (target <= 1.0)\n", ratio(ours512, hpa512));
+    std::printf("time ratio ours / tftpd-hpa at 1468:  %.2f  (target <= 1.0)\n", ratio(ours1468, hpa1468));
+    std::printf("gain of blksize 1468 over 512 (ours): %.2fx (target >= 2.5)\n", ratio(ours512, ours1468));
+    std::printf("gain of windowsize 8 over 1, 2 ms:    %.2fx (target >= 3)\n", ratio(win1, win8));
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "TftpTransfer.h"
+
+TTftpTransfer::TTftpTransfer(const QHostAddress& local, const QHostAddress& peer, quint16 peerPort,
+                             std::unique_ptr<QIODevice> stream, const TTftpTerms& terms, QObject* parent)
+    : QObject(parent), FLocal(local), FPeer(peer), FPeerPort(peerPort), FStream(std::move(stream)), FTerms(terms)
+{
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, &TTftpTransfer::Resend);
+    connect(&FSocket, &QUdpSocket::readyRead, this, &TTftpTransfer::ReadPending);
+    FStart = FStream ? FStream->pos() : 0;
+    FSize = FStream ? qMax<qint64>(0, FStream->size() - FStart) : 0;
+    // A file that fills its last block exactly ends with an empty block.
+    FLastSeq = FSize / FTerms.BlkSize + 1;
+}
+
+TTftpTransfer::~TTftpTransfer() = default;
+
+bool TTftpTransfer::Start()
+{
+    if (!FSocket.bind(FLocal, 0)) {
+        FErrorText = FSocket.errorString();
+        FFinished = true;
+        return false;
+    }
+    FTimeoutMs = FTerms.TimeoutMs;
+    if (!FTerms.Oack.isEmpty()) {
+        FOackPending = true;
+        FSocket.writeDatagram(TftpOack(FTerms.Oack), FPeer, FPeerPort);
+        FTimer.start(FTimeoutMs);
+    } else {
+        SendWindow();
+    }
+    return true;
+}
+
+void TTftpTransfer::Abort(const QString& message)
+{
+    if (FFinished)
+        return;
+    FSocket.writeDatagram(TftpError(teUndefined, message), FPeer, FPeerPort);
+    FErrorText = message;
+    Finish(false);
+}
+
+QByteArray TTftpTransfer::Block(qint64 seq)
+{
+    const qint64 at = FStart + (seq - 1) * FTerms.BlkSize;
+    const qint64 len = qBound(qint64(0), FSize - (seq - 1) * FTerms.BlkSize, qint64(FTerms.BlkSize));
+    if (len == 0 || !FStream->seek(at))
+        return {};
+    return FStream->read(len);
+}
+
+void TTftpTransfer::SendWindow()
+{
+    while (FSentSeq < FLastSeq && FSentSeq - FBaseSeq < FTerms.WindowSize) {
+        ++FSentSeq;
+        QByteArray data = TftpData(quint16(FSentSeq & 0xFFFF), Block(FSentSeq));
+        FSocket.writeDatagram(data, FPeer, FPeerPort);
+        FWindow.push_back(std::move(data));
+    }
+    FTimer.start(FTimeoutMs);
+}
+
+void TTftpTransfer::Resend()
+{
+    if (FFinished)
+        return;
+    if (++FTries >= MaxTries) {
+        FErrorText = QStringLiteral("no acknowledgement from %1:%2 after %3 tries")
+                         .arg(FPeer.toString())
+                         .arg(FPeerPort)
+                         .arg(MaxTries);
+        if (OnStatus)
+            OnStatus(FErrorText);
+        FSocket.writeDatagram(TftpError(teUndefined, QStringLiteral("timeout")), FPeer, FPeerPort);
+        Finish(false);
+        return;
+    }
+    FTimeoutMs *= 2;
+    if (FOackPending)
+        FSocket.writeDatagram(TftpOack(FTerms.Oack), FPeer, FPeerPort);
+    else
+        for (const QByteArray& d : FWindow)
+            FSocket.writeDatagram(d, FPeer, FPeerPort);
+    FTimer.start(FTimeoutMs);
+}
+
+void TTftpTransfer::ReadPending()
+{
+    // A client sends acknowledgements and errors, both short: a stack buffer serves,
+    // and a longer datagram is cut (it is then no valid packet of a reader anyway).
+    char buffer[600];
+    while (!FFinished && FSocket.hasPendingDatagrams()) {
+        QHostAddress from;
+        quint16 fromPort = 0;
+        const qint64 n = FSocket.readDatagram(buffer, sizeof buffer, &from, &fromPort);
+        if (n < 0)
+            break;
+        const QByteArray data = QByteArray::fromRawData(buffer, qsizetype(n));
+        if (from.toIPv4Address() != FPeer.toIPv4Address() || fromPort != FPeerPort) {
+            // Another TID: tell it, the transfer goes on.
+            FSocket.writeDatagram(TftpError(teUnknownTid, QStringLiteral("unknown transfer id")), from, fromPort);
+            continue;
+        }
+        if (const auto ack = ParseTftpAck(data)) {
+            HandleAck(*ack);
+        } else if (const auto err = ParseTftpError(data)) {
+            FErrorText = QStringLiteral("client error %1: %2").arg(err->Code).arg(err->Message);
+            if (OnStatus)
+                OnStatus(FErrorText);
+            Finish(false);
+        } else {
+            FSocket.writeDatagram(TftpError(teIllegalOperation, QStringLiteral("illegal operation")), FPeer, FPeerPort);
+            FErrorText = QStringLiteral("illegal packet from the client");
+            Finish(false);
+        }
+    }
+}
+
+void TTftpTransfer::HandleAck(quint16 block)
+{
+    if (FOackPending) {
+        if (block != 0)
+            return;
+        FOackPending = false;
+        FTries = 0;
+        FTimeoutMs = FTerms.TimeoutMs;
+        SendWindow();
+        return;
+    }
+    // The sequence number in the window whose low 16 bits are `block`; a stale or
+    // duplicate acknowledgement moves nothing (no Sorcerer's Apprentice resends).
+    const qint64 delta = qint64(quint16(block - quint16(FBaseSeq & 0xFFFF)));
+    if (delta == 0 || delta > FSentSeq - FBaseSeq)
+        return;
+    const qint64 seq = FBaseSeq + delta;
+    for (qint64 s = FBaseSeq + 1; s <= seq && !FWindow.empty(); ++s) {
+        FBytesAcked += FWindow.front().size() - 4;
+        FWindow.pop_front();
+    }
+    FBaseSeq = seq;
+    FTries = 0;
+    FTimeoutMs = FTerms.TimeoutMs;
+    if (OnProgress)
+        OnProgress();
+    if (FBaseSeq >= FLastSeq) {
+        Finish(true);
+        return;
+    }
+    // A partial acknowledgement means the rest of the window was lost: resend from there.
+    if (seq < FSentSeq) {
+        FSentSeq = seq;
+        FWindow.clear();
+    }
+    SendWindow();
+}
+
+void TTftpTransfer::Finish(bool success)
+{
+    if (FFinished)
+        return;
+    FFinished = true;
+    FTimer.stop();
+    FSocket.close();
+    FStream.reset();
+    if (OnComplete)
+        OnComplete(success);
+}

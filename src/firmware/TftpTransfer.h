@@ -1,0 +1,82 @@
+#pragma once
+#include "TftpPacket.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QIODevice>
+#include <QObject>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+// One read transfer to one client TID (address and port), on a socket of its own
+// bound to the local address the request came to. Sends a window of blocks, waits
+// for the acknowledgement of the last one, resends the unacknowledged window after
+// the time-out (doubling it, giving up after MaxTries) and reports the end once.
+class TTftpTransfer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MaxTries = 5;
+
+    // `stream` is read from its current position to its end.
+    TTftpTransfer(const QHostAddress& local, const QHostAddress& peer, quint16 peerPort,
+                  std::unique_ptr<QIODevice> stream, const TTftpTerms& terms, QObject* parent = nullptr);
+    ~TTftpTransfer() override;
+
+    // Binds the socket and sends the OACK or the first window; false when the socket
+    // cannot be bound (the transfer is then over, nothing was sent).
+    bool Start();
+    // Ends a running transfer with an error packet to the client (failure).
+    void Abort(const QString& message);
+
+    QHostAddress Peer() const { return FPeer; }
+    quint16 PeerPort() const { return FPeerPort; }
+    bool Finished() const { return FFinished; }
+    qint64 BytesAcked() const { return FBytesAcked; }
+    qint64 BlocksAcked() const { return FBaseSeq; }
+    qint64 Size() const { return FSize; }
+    const TTftpTerms& Terms() const { return FTerms; }
+    QString ErrorText() const { return FErrorText; }
+    void SetOwner(const void* owner) { FOwner = owner; }
+    const void* Owner() const { return FOwner; }
+
+    // Called once when the transfer ends: true when the client acknowledged the last block.
+    std::function<void(bool success)> OnComplete;
+    // A short text for the log (a peer's error, a time-out).
+    std::function<void(const QString&)> OnStatus;
+    // Every acknowledged window, for a progress line.
+    std::function<void()> OnProgress;
+
+private:
+    void ReadPending();
+    void HandleAck(quint16 block);
+    void SendWindow();
+    void Resend();
+    void Finish(bool success);
+    QByteArray Block(qint64 seq);
+
+    QHostAddress FLocal;
+    QHostAddress FPeer;
+    quint16 FPeerPort;
+    std::unique_ptr<QIODevice> FStream;
+    TTftpTerms FTerms;
+    QUdpSocket FSocket;
+    QTimer FTimer;
+    qint64 FStart = 0;   // stream position of the first byte
+    qint64 FSize = 0;    // bytes to send
+    qint64 FLastSeq = 0; // sequence number of the last block (1-based; may be empty)
+    qint64 FBaseSeq = 0; // highest acknowledged block (0: the OACK or nothing yet)
+    qint64 FSentSeq = 0; // highest block sent
+    qint64 FBytesAcked = 0;
+    bool FOackPending = false;
+    int FTries = 0;
+    int FTimeoutMs = 1000;
+    bool FFinished = false;
+    QString FErrorText;
+    const void* FOwner = nullptr;
+    // Blocks sent and not yet acknowledged, FBaseSeq+1 first.
+    std::deque<QByteArray> FWindow;
+};

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "WaitUntil.h"
+#include "firmware/TftpPacket.h"
+#include "firmware/TftpSvr.h"
+
+#include <QBuffer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <memory>
+
+// Our TFTP server on loopback, driven by a hand-made client that can misbehave.
+namespace {
+
+QByteArray Pattern(int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 7 + i / 251) & 0xFF);
+    return b;
+}
+
+class TftpSvrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Svr.Limits.DefaultTimeoutMs = 100;
+        Svr.OnReadFile = [this](const TTftpSvr::TPeer& peer, const QString& name, int, bool& grant,
+                                std::unique_ptr<QIODevice>& stream, const void*& owner) {
+            Requests.append(name);
+            if (!Grant || peer.Ip != "127.0.0.1")
+                return;
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(QByteArray("TAG!") + Image);
+            buffer->open(QIODevice::ReadOnly);
+            buffer->seek(4); // as the upgrade does: the tag is not sent
+            stream = std::move(buffer);
+            grant = true;
+            owner = this;
+        };
+        Svr.OnTransferComplete = [this](bool success, const TTftpSvr::TPeer&) {
+            ++Completions;
+            LastSuccess = success;
+        };
+        // A port of our own on loopback: bind once to learn a free one.
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        Port = probe.localPort();
+        probe.close();
+        Svr.SetBindings({QHostAddress::LocalHost}, Port);
+        QString error;
+        ASSERT_TRUE(Svr.Activate(&error)) << error.toStdString();
+        ASSERT_TRUE(Client.bind(QHostAddress::LocalHost, 0));
+    }
+
+    void Send(const QByteArray& d, quint16 port = 0)
+    {
+        Client.writeDatagram(d, QHostAddress::LocalHost, port ? port : Port);
+    }
+
+    // The next datagram to the client, within `ms`; sets the server's TID.
+    std::optional<QByteArray> Next(int ms = 3000)
+    {
+        if (!WaitUntil([this] { return Client.hasPendingDatagrams(); }, ms))
+            return std::nullopt;
+        const QNetworkDatagram dg = Client.receiveDatagram();
+        if (dg.senderPort() != Port)
+            Tid = quint16(dg.senderPort());
+        return dg.data();
+    }
+
+    // Reads the whole image acknowledging every `window` blocks; the bytes received.
+    QByteArray ReadAll(int blk, int window)
+    {
+        QByteArray got;
+        quint16 expect = 1;
+        int inWindow = 0;
+        for (;;) {
+            const auto d = Next();
+            if (!d || TftpOpcode(*d) != tfData)
+                return got + "<broken>";
+            const quint16 block = quint16(quint8((*d)[2]) << 8 | quint8((*d)[3]));
+            if (block != expect)
+                return got + "<order>";
+            got += d->mid(4);
+            ++expect;
+            const bool last = d->size() - 4 < blk;
+            if (last || ++inWindow == window) {
+                Send(TftpAck(block), Tid);
+                inWindow = 0;
+            }
+            if (last)
+                return got;
+        }
+    }
+
+    TTftpSvr Svr;
+    QUdpSocket Client;
+    quint16 Port = 0;
+    quint16 Tid = 0;
+    QByteArray Image = Pattern(1500);
+    bool Grant = true;
+    QStringList Requests;
+    int Completions = 0;
+    bool LastSuccess = false;
+};
+
+} // namespace
+
+TEST_F(TftpSvrTest, PlainReadsEndWithAShortBlock)
+{
+    for (int size : {1500, 1024, 0, 1}) {
+        Image = Pattern(size);
+        Completions = 0;
+        Send(TftpRequest(tfRrq, "any-name.bin", "octet", {}));
+        EXPECT_EQ(ReadAll(512, 1), Image) << size;
+        ASSERT_TRUE(WaitUntil([this] { return Completions == 1; })) << size;
+        EXPECT_TRUE(LastSuccess) << size;
+        // The peer's request names no file of ours: it is only passed on.
+        EXPECT_EQ(Requests.last(), "any-name.bin");
+    }
+}
+
+TEST_F(TftpSvrTest, OptionsAreAnsweredAndTheWindowIsSentAtOnce)
+{
+    Image = Pattern(100000);
+    Send(TftpRequest(tfRrq, "f", "octet", {{"blksize", "1468"}, {"tsize", "0"}, {"windowsize", "8"}}));
+    const auto oack = Next();
+    ASSERT_TRUE(oack);
+    EXPECT_EQ(ParseTftpOack(*oack), (TTftpOptionList{{"blksize", "1468"}, {"tsize", "100000"}, {"windowsize", "8"}}));
+    Send(TftpAck(0), Tid);
+    EXPECT_EQ(ReadAll(1468, 8), Image);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_TRUE(LastSuccess);
+}
+
+TEST_F(TftpSvrTest, BlockNumbersWrapPastBlock65535)
+{
+    Image = Pattern(8 * 65536 + 3);
+    Svr.Limits.DefaultTimeoutMs = 1000;
+    Send(TftpRequest(tfRrq, "f", "octet", {{"blksize", "8"}, {"windowsize", "64"}}));
+    ASSERT_TRUE(Next());
+    Send(TftpAck(0), Tid);
+    QByteArray got;
+    quint16 expect = 1;
+    int inWindow = 0;
+    for (bool last = false; !last;) {
+        const auto d = Next();
+        ASSERT_TRUE(d && TftpOpcode(*d) == tfData);
+        const quint16 block = quint16(quint8((*d)[2]) << 8 | quint8((*d)[3]));
+        if (quint16(expect - block) >= 1 && quint16(expect - block) <= 64)
+            continue; // a window resent while this loop was slow
+        ASSERT_EQ(block, expect);
+        got += d->mid(4);
+        ++expect; // 65535 + 1 wraps to 0
+        last = d->size() - 4 < 8;
+        if (last || ++inWindow == 64) {
+            Send(TftpAck(block), Tid);
+            inWindow = 0;
+        }
+    }
+    EXPECT_EQ(got, Image);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_TRUE(LastSuccess);
+}
+
+TEST_F(TftpSvrTest, UnacknowledgedWindowIsResentThenTheTransferGivesUp)
+{
+    Send(TftpRequest(tfRrq, "f", "octet", {}));
+    const auto first = Next();
+    ASSERT_TRUE(first);
+    // No acknowledgement: the same block again, four more times, then an error and the end.
+    int resent = 0;
+    for (;;) {
+        const auto d = Next(5000);
+        ASSERT_TRUE(d);
+        if (TftpOpcode(*d) == tfError)
+            break;
+        EXPECT_EQ(*d, *first);
+        ++resent;
+    }
+    EXPECT_EQ(resent, 4);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_FALSE(LastSuccess);
+}
+
+TEST_F(TftpSvrTest, APartialAcknowledgementResendsTheRestOfTheWindow)
+{
+    Image = Pattern(512 * 6);
+    Send(TftpRequest(tfRrq, "f", "octet", {{"windowsize", "4"}}));
+    ASSERT_TRUE(Next());
+    Send(TftpAck(0), Tid);
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(Next());
+    // Blocks 3 and 4 "lost": acknowledging 2 brings 3, 4, 5, 6.
+    Send(TftpAck(2), Tid);
+    QList<int> blocks;
+    for (int i = 0; i < 4; ++i) {
+        const auto d = Next();
+        ASSERT_TRUE(d);
+        blocks.append(quint8((*d)[3]));
+    }
+    EXPECT_EQ(blocks, (QList<int>{3, 4, 5, 6}));
+    Send(TftpAck(6), Tid);
+    ASSERT_TRUE(Next()); // the empty last block
+    Send(TftpAck(7), Tid);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_TRUE(LastSuccess);
+}
+
+TEST_F(TftpSvrTest, EverythingButAGrantedOctetReadIsRefused)
+{
+    struct Case {
+        const char* what;
+        QByteArray request;
+        quint16 code;
+    };
+    const Case cases[] = {
+        {"a write request", TftpRequest(tfWrq, "f", "octet", {}), teAccessViolation},
+        {"a data packet", TftpData(1, "x"), teAccessViolation},
+        {"an acknowledgement", TftpAck(1), teAccessViolation},
+        {"an unknown opcode", QByteArray::fromHex("0009"), teAccessViolation},
+        {"a single byte", QByteArray(1, '\1'), teAccessViolation},
+        {"a broken request", QByteArray::fromHex("000166"), teAccessViolation},
+        {"netascii", TftpRequest(tfRrq, "f", "netascii", {}), teIllegalOperation},
+    };
+    for (const Case& c : cases) {
+        Send(c.request);
+        const auto d = Next();
+        ASSERT_TRUE(d) << c.what;
+        const auto e = ParseTftpError(*d);
+        ASSERT_TRUE(e) << c.what;
+        EXPECT_EQ(e->Code, c.code) << c.what;
+    }
+    Grant = false;
+    Send(TftpRequest(tfRrq, "f", "octet", {}));
+    const auto d = Next();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(ParseTftpError(*d)->Code, teAccessViolation);
+    EXPECT_EQ(Svr.TransferCount(), 0);
+    EXPECT_EQ(Completions, 0);
+}
+
+TEST_F(TftpSvrTest, AbortSendsAnErrorAndAStrangerIsToldItsTidIsUnknown)
+{
+    Image = Pattern(5000);
+    Send(TftpRequest(tfRrq, "f", "octet", {}));
+    ASSERT_TRUE(Next());
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    stranger.writeDatagram(TftpAck(1), QHostAddress::LocalHost, Tid);
+    ASSERT_TRUE(WaitUntil([&] { return stranger.hasPendingDatagrams(); }));
+    EXPECT_EQ(ParseTftpError(stranger.receiveDatagram().data())->Code, teUnknownTid);
+    EXPECT_EQ(Svr.TransferCount(), 1);
+
+    Svr.AbortTransfers(this, "closed");
+    std::optional<QByteArray> d;
+    do
+        d = Next();
+    while (d && TftpOpcode(*d) == tfData);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(ParseTftpError(*d)->Message, "closed");
+    EXPECT_EQ(Completions, 1);
+    EXPECT_FALSE(LastSuccess);
+    EXPECT_EQ(Svr.TransferCount(), 0);
+}

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include "firmware/FwUpSession.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QTemporaryDir>
+
+// The upgrade steps against a recording server: no sockets, a clock of our own.
+namespace {
+
+class TFakeSvr : public ISubject_FwUp {
+public:
+    void RegisterObserver(IObserver_FwUp* o) override
+    {
+        if (!Observers.contains(o))
+            Observers.append(o);
+    }
+    void UnregisterObserver(IObserver_FwUp* o) override { Observers.removeOne(o); }
+    bool ObserverDevIpExists(const QString& ip) const override
+    {
+        for (auto* o : Observers)
+            if (o->GetDevIp() == ip)
+                return true;
+        return false;
+    }
+    void NotifyBootpPkt(const TBootpPacket& p, const TFwBinding& b) override
+    {
+        for (auto* o : QList<IObserver_FwUp*>(Observers))
+            if (o->bEnable())
+                o->HandleBootpPkt(p, b);
+    }
+    void NotifyReadFile(const TFwPeerInfo&, bool&, std::unique_ptr<QIODevice>&, const void*&) override {}
+    void NotifyTftpTransferComplete(bool, const TFwPeerInfo&) override {}
+    void TurnToUpMode(const QString& mac, const QString& ip, int index) override { UpMode.append({mac, ip, index}); }
+    void RespondBootp(const QByteArray& buf, int len, int index) override
+    {
+        Replies.append(buf.left(len));
+        ReplyIndexes.append(index);
+    }
+    bool GetbServerActive() const override { return Active; }
+    void StopServer() override { Active = false; }
+    bool StartServer() override
+    {
+        Active = Startable;
+        return Startable;
+    }
+    TRichEditCtrl* CreatLogCtrl(ILogPane*) override { return nullptr; }
+    QString LastError() const override { return Startable ? QString() : QStringLiteral("port 67 held"); }
+
+    struct TUpMode {
+        QString Mac, Ip;
+        int Index;
+    };
+    QList<IObserver_FwUp*> Observers;
+    QList<TUpMode> UpMode;
+    QList<QByteArray> Replies;
+    QList<int> ReplyIndexes;
+    bool Active = false;
+    bool Startable = true;
+};
+
+TBootpPacket Request(const QByteArray& mac = QByteArray::fromHex("001A2B3C4D5E"), const QByteArray& tag = "OMGX")
+{
+    QByteArray b(TBootpPacket::Size, '\0');
+    b[0] = 1;
+    b[1] = 1;
+    b[2] = 6;
+    b.replace(28, 6, mac);
+    b.replace(44, 4, tag);
+    return *TBootpPacket::FromBytes(b);
+}
+
+const TFwBinding FromBootLoader{"198.18.0.1", 67, "0.0.0.0", 68, 0};
+
+class FwUpSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Image = Dir.filePath("fw.bin");
+        Write(Image, "OMGX" + QByteArray(1000, 'z'));
+        S.NowMs = [this] { return Now; };
+        S.OnFinished = [this](bool ok, const QString& why) {
+            Finished.append(ok);
+            Reasons.append(why);
+        };
+    }
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    bool Start(const QString& mac = "00 1A 2B 3C 4D 5E") { return S.Start(Image, mac, "198.18.0.2", "198.18.0.1", 0); }
+
+    QTemporaryDir Dir;
+    QString Image;
+    TFakeSvr Svr;
+    TFwUpSession S{&Svr};
+    qint64 Now = 1000000;
+    QList<bool> Finished;
+    QStringList Reasons;
+};
+
+} // namespace
+
+TEST_F(FwUpSession, StartValidatesItsInputsSilently)
+{
+    struct Case {
+        const char* what;
+        QString mac, devIp, svrIp;
+        QByteArray image;
+        bool started;
+    };
+    const Case cases[] = {
+        {"all good, blanks in the MAC", "00 1A 2B 3C 4D 5E", "198.18.0.2", "198.18.0.1", "OMGXdata", true},
+        {"hyphens in the MAC", "00-1A-2B-3C-4D-5E", "198.18.0.2", "198.18.0.1", "OMGXdata", false},
+        {"short MAC", "001A2B3C4D", "198.18.0.2", "198.18.0.1", "OMGXdata", false},
+        {"bad device IP", "001A2B3C4D5E", "198.18.0.256", "198.18.0.1", "OMGXdata", false},
+        {"bad local IP", "001A2B3C4D5E", "198.18.0.2", "", "OMGXdata", false},
+        {"image shorter than its tag", "001A2B3C4D5E", "198.18.0.2", "198.18.0.1", "OMG", false},
+    };
+    for (const Case& c : cases) {
+        TFakeSvr svr;
+        TFwUpSession s(&svr);
+        const QString path = Dir.filePath("case.bin");
+        Write(path, c.image);
+        EXPECT_EQ(s.Start(path, c.mac, c.devIp, c.svrIp, 0), c.started) << c.what;
+        EXPECT_EQ(s.bEnable(), c.started) << c.what;
+        EXPECT_EQ(svr.UpMode.size(), c.started ? 1 : 0) << c.what;
+        for (int i = 0; i < TFwUpSession::StepCount; ++i)
+            EXPECT_FALSE(s.StepError(i)) << c.what;
+    }
+    TFakeSvr svr;
+    TFwUpSession s(&svr);
+    EXPECT_FALSE(s.Start(Dir.filePath("missing.bin"), "001A2B3C4D5E", "198.18.0.2", "198.18.0.1", 0));
+}
+
+TEST_F(FwUpSession, TheUpModePacketGoesOutAndASecondSessionForTheSameIpDoesNotStart)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(Svr.UpMode.size(), 1);
+    EXPECT_EQ(Svr.UpMode[0].Mac, "001A2B3C4D5E");
+    EXPECT_EQ(Svr.UpMode[0].Ip, "198.18.0.2");
+    EXPECT_EQ(S.FileFlag(), "OMGX");
+    TFwUpSession second(&Svr);
+    EXPECT_FALSE(second.Start(Image, "001A2B3C4D5E", "198.18.0.2", "198.18.0.1", 0));
+    EXPECT_EQ(Svr.UpMode.size(), 1);
+}
+
+TEST_F(FwUpSession, AServerThatCannotStartSaysWhyInTheHint)
+{
+    Svr.Startable = false;
+    QString hint;
+    S.OnHint = [&](const QString& h) { hint = h; };
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(hint, "port 67 held");
+    EXPECT_FALSE(S.bEnable());
+    EXPECT_EQ(Finished, QList<bool>{false});
+}
+
+TEST_F(FwUpSession, CountDownUsesWholeElapsedSeconds)
+{
+    ASSERT_TRUE(Start());
+    S.TimerGlbTick();
+    EXPECT_EQ(S.StepCaption(0), "1. 进入升级状态(30s,请稍等)");
+    Now += 30999;
+    S.TimerGlbTick();
+    EXPECT_EQ(S.StepCaption(0), "1. 进入升级状态(0s,请稍等)");
+    EXPECT_FALSE(S.StepError(0));
+    Now += 1; // 31 s
+    S.TimerGlbTick();
+    EXPECT_EQ(S.StepCaption(0), "1. 进入升级状态(超时30s,升级失败)");
+    EXPECT_TRUE(S.StepError(0));
+    EXPECT_FALSE(S.bEnable());
+    EXPECT_EQ(Finished, QList<bool>{false});
+
+    // A step that has run past a minute still times out (the seconds field would read 1 s).
+    TFakeSvr svr;
+    TFwUpSession late(&svr);
+    late.NowMs = [this] { return Now; };
+    ASSERT_TRUE(late.Start(Image, "001A2B3C4D5E", "198.18.0.3", "198.18.0.1", 0));
+    Now += 61000;
+    late.TimerGlbTick();
+    EXPECT_TRUE(late.StepError(0));
+}
+
+TEST_F(FwUpSession, BootpRequestsAreFilteredAndTheRightOneIsAnswered)
+{
+    ASSERT_TRUE(Start());
+    // Not from a boot loader without an address, or not from port 68: ignored.
+    S.HandleBootpPkt(Request(), {"198.18.0.1", 67, "198.18.0.9", 68, 0});
+    S.HandleBootpPkt(Request(), {"198.18.0.1", 67, "0.0.0.0", 6800, 0});
+    EXPECT_TRUE(Svr.Replies.isEmpty());
+    // Another module: noted, the wait goes on.
+    S.HandleBootpPkt(Request(QByteArray::fromHex("0050C2A0B1C2")), FromBootLoader);
+    EXPECT_EQ(S.StepCaption(1), "2. 验证升级信息(MAC不匹配 )");
+    EXPECT_FALSE(S.StepError(1));
+    EXPECT_TRUE(S.bEnable());
+    EXPECT_TRUE(Svr.Replies.isEmpty());
+
+    S.HandleBootpPkt(Request(), {"198.18.0.1", 67, "0.0.0.0", 68, 1});
+    ASSERT_EQ(Svr.Replies.size(), 1);
+    EXPECT_EQ(Svr.ReplyIndexes, QList<int>{1}); // the binding it came in on
+    const TBootpPacket reply = *TBootpPacket::FromBytes(Svr.Replies[0]);
+    EXPECT_EQ(reply.ucOp(), 2);
+    EXPECT_EQ(reply.Addr(TBootpPacket::OfsYIAddr), 0xC6120002u);
+    EXPECT_EQ(reply.Addr(TBootpPacket::OfsCIAddr), 0xC6120002u);
+    EXPECT_EQ(reply.Addr(TBootpPacket::OfsSIAddr), 0xC6120001u);
+    EXPECT_EQ(S.StepCaption(0), "1. 进入升级状态(升级成功，请重新上电)");
+    // Step 2 counts down now.
+    S.TimerGlbTick();
+    EXPECT_EQ(S.StepCaption(1), "2. 验证升级信息(30s,请稍等)");
+}
+
+TEST_F(FwUpSession, NoMacCheckAnswersAnyModuleButAWrongTagEndsTheUpgrade)
+{
+    S.SetNoChkMac(true);
+    ASSERT_TRUE(Start("AABBCCDDEEFF"));
+    S.HandleBootpPkt(Request(), FromBootLoader);
+    EXPECT_EQ(Svr.Replies.size(), 1);
+
+    TFakeSvr svr;
+    TFwUpSession tagged(&svr);
+    bool ended = false;
+    tagged.OnFinished = [&](bool ok, const QString&) { ended = !ok; };
+    ASSERT_TRUE(tagged.Start(Image, "001A2B3C4D5E", "198.18.0.2", "198.18.0.1", 0));
+    tagged.HandleBootpPkt(Request(QByteArray::fromHex("001A2B3C4D5E"), "DLTA"), FromBootLoader);
+    EXPECT_EQ(tagged.StepCaption(1), "2. 验证升级信息(固件标识不匹配)");
+    EXPECT_TRUE(tagged.StepError(1));
+    EXPECT_FALSE(tagged.bEnable());
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(svr.Replies.isEmpty());
+}
+
+TEST_F(FwUpSession, TheImageIsGrantedOnlyToTheDeviceAndWithoutItsTag)
+{
+    ASSERT_TRUE(Start());
+    bool grant = false;
+    std::unique_ptr<QIODevice> stream;
+    S.HandleReadFile({"198.18.0.3", 1234}, grant, stream);
+    EXPECT_FALSE(grant);
+    EXPECT_FALSE(stream);
+    S.HandleReadFile({"198.18.0.2", 1234}, grant, stream);
+    ASSERT_TRUE(grant && stream);
+    EXPECT_EQ(stream->readAll(), QByteArray(1000, 'z'));
+    EXPECT_EQ(S.StepCaption(2), "3. 传输固件(请耐心等待)");
+
+    S.HandleTftpTransferComplete(true, {"198.18.0.3", 1234}); // not ours
+    EXPECT_TRUE(S.bEnable());
+    S.HandleTftpTransferComplete(true, {"198.18.0.2", 1234});
+    EXPECT_FALSE(S.bEnable());
+    EXPECT_EQ(S.StepCaption(2), "3. 传输固件(升级成功，请重新上电)");
+    EXPECT_EQ(Finished, QList<bool>{true});
+
+    // An image of exactly its tag: nothing to send, the read is refused.
+    TFakeSvr svr;
+    TFwUpSession bare(&svr);
+    const QString tagOnly = Dir.filePath("tag.bin");
+    Write(tagOnly, "OMGX");
+    ASSERT_TRUE(bare.Start(tagOnly, "001A2B3C4D5E", "198.18.0.2", "198.18.0.1", 0));
+    grant = false;
+    stream.reset();
+    bare.HandleReadFile({"198.18.0.2", 1}, grant, stream);
+    EXPECT_FALSE(grant);
+}
+
+TEST_F(FwUpSession, AFailedTransferShowsTheErrorMarkOnStepThree)
+{
+    ASSERT_TRUE(Start());
+    S.HandleTftpTransferComplete(false, {"198.18.0.2", 1});
+    EXPECT_EQ(S.StepCaption(2), "3. 传输固件(升级失败)");
+    EXPECT_TRUE(S.StepError(2));
+    EXPECT_EQ(Finished, QList<bool>{false});
+}
