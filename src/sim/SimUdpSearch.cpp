@@ -64,7 +64,8 @@ QString TSimAtResponder::SearchAnswer() const
 
 QByteArray TSimAtResponder::Answer(const QByteArray& datagram)
 {
-    if (FModule.Restarting())
+    // A restarting module, or one in its boot loader, answers nothing on the network.
+    if (FModule.Restarting() || FModule.InBootLoader())
         return {};
     QString text = QString::fromUtf8(datagram);
     if (text == SimSearchWord(FModule.Model()))

@@ -36,6 +36,17 @@ TEST(SimUdpSearch, AnswersItsSearchWordAndItsAtSet)
     EXPECT_EQ(at.Answer("NET-IO"), ""); // silent while restarting
 }
 
+TEST(SimUdpSearch, SilentWhileInTheBootLoader)
+{
+    TModuleFixture f(13, ssVoltage, 7);
+    TSimAtResponder at(*f.module, QHostAddress("198.18.0.2"), "02AABBCC0007");
+    f.module->SetInBootLoader(true);
+    EXPECT_EQ(at.Answer("NET-IO"), "");
+    EXPECT_EQ(at.Answer("AT+NAME\r\n"), "");
+    f.module->SetInBootLoader(false);
+    EXPECT_EQ(at.Answer("NET-IO"), "198.18.0.2,02AABBCC0007,SIM-LAMDA-NW-7,7");
+}
+
 TEST(SimUdpSearch, OnlyEthernetModelsTakeUdp)
 {
     const auto parse = [](const QString& line) {
