@@ -1,4 +1,5 @@
 #include "CliFwNet.h"
+#include "CliOutput.h"
 
 #include "firmware/FwUpSession.h"
 #include "firmware/FwUpSvr.h"
@@ -20,13 +21,6 @@
 namespace {
 
 enum { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitServer = 3 };
-
-void Out(FILE* to, const QString& line)
-{
-    std::fputs(line.toUtf8().constData(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
 
 // One module's upgrade and what the command line shows of it.
 struct TFwNetJob {
@@ -75,7 +69,7 @@ int RunFwNet(const QStringList& arguments)
     QStringList args = arguments;
     args.removeAt(1); // "fw-net"
     auto usage = [](const QString& why) {
-        Out(stderr, QStringLiteral("vekio-cli fw-net: %1").arg(why));
+        PrintLine(stderr, QStringLiteral("vekio-cli fw-net: %1").arg(why));
         return int(ExitUsage);
     };
     if (!p.parse(args))
@@ -125,7 +119,7 @@ int RunFwNet(const QStringList& arguments)
     pane.SetKeepLines(false);
     pane.SetSink([verbose](const TMemoryLogPane::Line& line) {
         if (verbose)
-            Out(stderr, line.text);
+            PrintLine(stderr, line.text);
     });
     TFwUpSvr server;
     server.CreatLogCtrl(&pane);
@@ -146,7 +140,7 @@ int RunFwNet(const QStringList& arguments)
                 return;
             j->LastPrintMs = ms;
             const qint64 rate = ms > 0 ? bytes * 1000 / ms : 0;
-            Out(stdout, QStringLiteral("%1: blocks %2, bytes %3/%4, %5 bytes/s")
+            PrintLine(stdout, QStringLiteral("%1: blocks %2, bytes %3/%4, %5 bytes/s")
                             .arg(j->Ip)
                             .arg(blocks)
                             .arg(bytes)
@@ -173,7 +167,7 @@ int RunFwNet(const QStringList& arguments)
             if (j->Shown[step] == word)
                 return;
             j->Shown[step] = word;
-            Out(stdout, QStringLiteral("%1: %2%3").arg(j->Ip, caption, j->Session->StepError(step) ? " [!]" : ""));
+            PrintLine(stdout, QStringLiteral("%1: %2%3").arg(j->Ip, caption, j->Session->StepError(step) ? " [!]" : ""));
             if (step == 2 && !j->Clock.isValid())
                 j->Clock.start();
         };
@@ -191,12 +185,12 @@ int RunFwNet(const QStringList& arguments)
         j->Clock.invalidate();
         if (!j->Session->Start(image, j->Mac, j->Ip, localIp, bindingIndex)) {
             if (!server.LastError().isEmpty()) {
-                Out(stderr, QStringLiteral("vekio-cli fw-net: %1").arg(server.LastError()));
+                PrintLine(stderr, QStringLiteral("vekio-cli fw-net: %1").arg(server.LastError()));
                 return ExitServer;
             }
             return usage(QStringLiteral("%1: the upgrade did not start").arg(j->Ip));
         }
-        Out(stdout,
+        PrintLine(stdout,
             QStringLiteral("%1: upgrade-mode packet sent to %2 (MAC %3) from %4").arg(j->Ip, j->Ip, j->Mac, localIp));
     }
 
@@ -220,9 +214,9 @@ int RunFwNet(const QStringList& arguments)
     int rc = ExitOk;
     for (const auto& j : jobs) {
         if (j->Success) {
-            Out(stdout, QStringLiteral("%1: transfer complete").arg(j->Ip));
+            PrintLine(stdout, QStringLiteral("%1: transfer complete").arg(j->Ip));
         } else {
-            Out(stderr, QStringLiteral("%1: upgrade failed: %2").arg(j->Ip, j->Reason));
+            PrintLine(stderr, QStringLiteral("%1: upgrade failed: %2").arg(j->Ip, j->Reason));
             rc = ExitFailed;
         }
     }

@@ -1,4 +1,5 @@
 #include "CliFwSerial.h"
+#include "CliOutput.h"
 
 #include "CliSession.h"
 #include "firmware/FwSerialUpload.h"
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr int DefaultTimeoutS = 60;
-
-void Say(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-}
 
 struct TFwCliOptions {
     QString port;
@@ -89,7 +85,7 @@ public:
             FOpen = true;
         } else if (percent / 10 != FLastTenth || done == blocks) {
             FLastTenth = percent / 10;
-            Say(text);
+            PrintLine(stderr, text);
         }
     }
     void End()
@@ -119,14 +115,14 @@ int RunFwSerial(const QStringList& arguments)
     TFwCliOptions o;
     QString error;
     if (!Parse(arguments, o, error)) {
-        Say(QStringLiteral("vekio-cli: %1").arg(error));
+        PrintLine(stderr, QStringLiteral("vekio-cli: %1").arg(error));
         return TCliSession::ExitUsage;
     }
     TFwSerialUpload upload;
-    QObject::connect(&upload, &TFwSerialUpload::LogLine, [](const QString& line) { Say(line); });
+    QObject::connect(&upload, &TFwSerialUpload::LogLine, [](const QString& line) { PrintLine(stderr, line); });
     if (!upload.LoadImage(o.image))
         return TCliSession::ExitUsage;
-    Say(QStringLiteral("%1: %2 bytes, %3 blocks").arg(o.image).arg(upload.ImageBytes()).arg(upload.BlockCount()));
+    PrintLine(stderr, QStringLiteral("%1: %2 bytes, %3 blocks").arg(o.image).arg(upload.ImageBytes()).arg(upload.BlockCount()));
 
     int exitCode = TCliSession::ExitFailed;
     QEventLoop loop;
@@ -136,13 +132,13 @@ int RunFwSerial(const QStringList& arguments)
     deadline.setSingleShot(true);
     deadline.setInterval(o.timeoutS * 1000);
     QObject::connect(&upload, &TFwSerialUpload::WakeSent, [&] {
-        Say(QStringLiteral("Please push [Reload] and repower (waiting for the boot loader on %1)").arg(o.port));
+        PrintLine(stderr, QStringLiteral("Please push [Reload] and repower (waiting for the boot loader on %1)").arg(o.port));
     });
     QObject::connect(&upload, &TFwSerialUpload::TransferStarted, [&] {
         deadline.stop();
         clock.start();
         progress.Start();
-        Say(QStringLiteral("The boot loader asks for data; uploading"));
+        PrintLine(stderr, QStringLiteral("The boot loader asks for data; uploading"));
     });
     QObject::connect(&upload, &TFwSerialUpload::ProgressChanged,
                      [&](int percent, int done, int blocks) { progress.Show(percent, done, blocks); });
@@ -150,25 +146,25 @@ int RunFwSerial(const QStringList& arguments)
         progress.End();
         if (ok) {
             const double s = clock.elapsed() / 1000.0;
-            Say(QStringLiteral("Update success: %1 bytes in %2 s (%3 B/s); the module restarts")
+            PrintLine(stderr, QStringLiteral("Update success: %1 bytes in %2 s (%3 B/s); the module restarts")
                     .arg(upload.ImageBytes())
                     .arg(s, 0, 'f', 2)
                     .arg(s > 0 ? qint64(upload.ImageBytes() / s) : 0));
             exitCode = TCliSession::ExitOk;
         } else {
-            Say(QStringLiteral("vekio-cli: update failed"));
+            PrintLine(stderr, QStringLiteral("vekio-cli: update failed"));
         }
         loop.quit();
     });
     QObject::connect(&deadline, &QTimer::timeout, [&] {
-        Say(G().GSerialMode == smFwWaitMenu
+        PrintLine(stderr, G().GSerialMode == smFwWaitMenu
                 ? QStringLiteral("vekio-cli: no boot loader menu within %1 s").arg(o.timeoutS)
                 : QStringLiteral("vekio-cli: the boot loader did not ask for data within %1 s").arg(o.timeoutS));
         exitCode = TCliSession::ExitConnection;
         loop.quit();
     });
     if (!upload.Start(o.port, o.baud)) {
-        Say(QStringLiteral("vekio-cli: cannot open %1").arg(o.port));
+        PrintLine(stderr, QStringLiteral("vekio-cli: cannot open %1").arg(o.port));
         return TCliSession::ExitConnection;
     }
     // The first wake-up (and reminder) at once; the upload repeats both every 3 s.

@@ -12,6 +12,11 @@ inline void PrintTo(FILE* stream, const QString& text)
     fflush(stream);
 }
 
+inline void PrintLine(FILE* stream, const QString& text)
+{
+    PrintTo(stream, text + QLatin1Char('\n'));
+}
+
 inline void Out(const QString& text)
 {
     PrintTo(stdout, text);

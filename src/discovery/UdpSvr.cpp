@@ -67,11 +67,7 @@ bool TUdpSvr::F5Bindings(quint16 port)
         FLogCtrl->AddHint(QStringLiteral("Local IP:\r\n%1\r\n").arg(list));
         const qint64 owner = port != 0 ? GetUdpPortOwnerPid(port) : 0;
         if (owner > 0) {
-            FLogCtrl->AddWarn(QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
-                                  .arg(CoreText(TCoreText::PortIsOccupied))
-                                  .arg(port)
-                                  .arg(owner)
-                                  .arg(GetProcessPath(owner)));
+            FLogCtrl->AddWarn(PortOwnerText(CoreText(TCoreText::PortIsOccupied), port, owner));
             return false;
         }
     }

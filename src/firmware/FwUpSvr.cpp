@@ -217,11 +217,7 @@ bool TFwUpSvr::IsPortFree(quint16 AiPort)
     const qint64 pid = GetUdpPortOwnerPid(AiPort);
     if (pid <= 0)
         return true;
-    const QString text = QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
-                             .arg(CoreText(TCoreText::FwPortBeOccupied))
-                             .arg(AiPort)
-                             .arg(pid)
-                             .arg(GetProcessPath(pid));
+    const QString text = PortOwnerText(CoreText(TCoreText::FwPortBeOccupied), AiPort, pid);
     DoLog(text, ltWarn, QString(), haUnknow);
     FLastError = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(", "));
     return false;

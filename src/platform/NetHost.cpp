@@ -148,3 +148,12 @@ QString GetProcessPath(qint64 pid)
         return {};
     return ReadLinkText("/proc/" + QByteArray::number(pid) + "/exe");
 }
+
+QString PortOwnerText(const QString& title, quint16 port, qint64 pid)
+{
+    return QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
+        .arg(title)
+        .arg(port)
+        .arg(pid)
+        .arg(GetProcessPath(pid));
+}

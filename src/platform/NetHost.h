@@ -33,6 +33,10 @@ qint64 GetUdpPortOwnerPid(quint16 port);
 // cannot be read. Nothing is followed or opened: the link's text is the answer.
 QString GetProcessPath(qint64 pid);
 
+// The warning that names who holds a port: `title`, the port, the process id and
+// its executable, one per line.
+QString PortOwnerText(const QString& title, quint16 port, qint64 pid);
+
 // The socket inodes bound to local UDP `port` in a /proc/net/udp-style table. Pure,
 // for tests: malformed lines are skipped.
 QList<quint64> UdpInodesOnPort(const QByteArray& table, quint16 port);

@@ -5,7 +5,6 @@
 
 #include <QCommandLineParser>
 #include <cctype>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
