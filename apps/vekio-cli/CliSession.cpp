@@ -208,7 +208,7 @@ int TCliSession::RunRead()
 
 int TCliSession::RunSet()
 {
-    TGridRow* row = FCore->Grid().Row(FOpt.args[0]);
+    const TGridRow* row = FCore->Grid().Row(FOpt.args[0]);
     if (!row)
         return Fail(ExitUsage, QStringLiteral("unknown row '%1'").arg(FOpt.args[0]));
     if (!row->Visible() || !row->Binding())
@@ -216,9 +216,7 @@ int TCliSession::RunSet()
     const QStringList values = FOpt.args.mid(1);
     if (values.size() != row->EditorCount())
         return Fail(ExitUsage, QStringLiteral("row %1 takes %2 value(s)").arg(row->Name()).arg(row->EditorCount()));
-    for (int i = 0; i < values.size(); ++i)
-        row->SetValue(i, values[i]);
-    switch (FCore->cxVerticalGridParamsEditValueChanged(row, 0)) {
+    switch (FCore->EditRow(row->Name(), values)) {
     case TEditResult::Sent: break;
     case TEditResult::NotConnected:
         return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
@@ -415,7 +413,7 @@ int TCliSession::RunWatch()
         WaitFor([] { return gInterrupted != 0; }, rest);
     }
     csv.Close();
-    FCore->Queue().Clear();
+    FCore->CancelRequests();
     sigaction(SIGINT, &previous, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
     // The summary goes to the standard error so that a CSV on the standard output

@@ -48,8 +48,9 @@ TRun OurLink(const QString& link, int baud, int count)
     if (!core.UseSerialPort(link, 1, QString::number(baud)))
         return {};
     const TDataBind* entry = core.Map().Entry(180);
+    std::vector<std::unique_ptr<TDataBind>> reads;
     for (int i = 0; i < count; ++i)
-        core.Queue().Enqueue(RequestBuilder::Read(*entry, 1));
+        reads.push_back(RequestBuilder::Read(*entry, 1));
     // The time is taken when the queue runs empty.
     QElapsedTimer clock;
     bool idle = false;
@@ -67,7 +68,7 @@ TRun OurLink(const QString& link, int baud, int count)
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     clock.start();
     cpuUs = -ThreadCpuUs();
-    core.Queue().SendNext();
+    core.Submit(std::move(reads));
     if (!idle)
         loop.exec();
     if (!idle || core.Queue().TimedOutTotal() > 0)

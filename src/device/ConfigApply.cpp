@@ -201,11 +201,10 @@ bool TConfigApply::ReadModule(QString& error)
     for (const auto& row : FCore.Grid().Rows()) {
         if (!row->Visible() || !row->Binding())
             continue;
-        FCore.Queue().Enqueue(RequestBuilder::Read(*row->Binding(), G().GDevId));
-        FCore.Queue().SendNext();
+        FCore.Submit(RequestBuilder::Read(*row->Binding(), G().GDevId));
         WaitIdle();
         if (FUnanswered > 0 || FLost) {
-            FCore.Queue().Clear();
+            FCore.CancelRequests();
             error = FLost ? FLostText : QStringLiteral("the module does not answer");
             return false;
         }
@@ -214,7 +213,7 @@ bool TConfigApply::ReadModule(QString& error)
     FCore.QueryData(G().GDevId);
     const bool idle = WaitIdle();
     if (!idle)
-        FCore.Queue().Clear();
+        FCore.CancelRequests();
     if (FLost)
         error = FLostText;
     else if (FUnanswered > 0)
@@ -240,7 +239,7 @@ TConfigData TConfigApply::Snapshot() const
         QStringLiteral("VekIO %1.%2.%3").arg(VEKIO_VERSION_MAJOR).arg(VEKIO_VERSION_MINOR).arg(VEKIO_VERSION_PATCH);
     d.savedAt = QDateTime::currentDateTimeUtc();
     d.sourceAddress = g.GDevId;
-    if (!g.GUseUart) {
+    if (!FCore.OnSerialLine()) {
         d.sourceIp = g.GDevIp;
     } else {
         for (const char* name : {"cxMultiEditorRowWanIP", "cxMultiEditorRowLanIP"}) {
@@ -273,7 +272,7 @@ bool TConfigApply::SaveConfig(const QString& path, QString& error, TConfigData* 
 TConfigPlan TConfigApply::DiffConfig(const TConfigData& file, QString& readError)
 {
     readError.clear();
-    const bool serial = G().GUseUart;
+    const bool serial = FCore.OnSerialLine();
     // The file's own faults need no traffic.
     TConfigPlan plan =
         ConfigPlan::Build(file, FCore.Map().Model(), FlagsOf(G()), FCore.Grid(), FCore.Map(), {}, serial);
@@ -294,9 +293,10 @@ bool TConfigApply::Write(const QList<const TConfigChange*>& changes, QList<TConf
     FExceptions.clear();
     FUnanswered = 0;
     FLost = false;
+    std::vector<std::unique_ptr<TDataBind>> writes;
     for (const TConfigChange* c : changes)
-        FCore.Queue().Enqueue(RequestBuilder::WriteRegisters(*c->entry, G().GDevId, c->bytes));
-    FCore.Queue().SendNext();
+        writes.push_back(RequestBuilder::WriteRegisters(*c->entry, G().GDevId, c->bytes));
+    FCore.Submit(std::move(writes));
     int acked = 0;
     auto progress = connect(
         &FCore, &TDeviceCore::FrameReceived, this,
@@ -310,7 +310,7 @@ bool TConfigApply::Write(const QList<const TConfigChange*>& changes, QList<TConf
     const bool idle = WaitIdle();
     disconnect(progress);
     if (!idle)
-        FCore.Queue().Clear();
+        FCore.CancelRequests();
     done += int(FAcked.size());
     const bool stopped = FLost || FUnanswered > 0 || !idle;
     for (const TConfigChange* c : changes) {
@@ -344,7 +344,7 @@ bool TConfigApply::ReadsBack(const TConfigChange& c) const
 TApplyResult TConfigApply::ApplyConfig(const TConfigData& file, const TApplyOptions& options)
 {
     TApplyResult res;
-    const bool serial = G().GUseUart;
+    const bool serial = FCore.OnSerialLine();
     const int model = FCore.Map().Model();
     // Every value is checked before the module is even read: a bad file sends nothing.
     TConfigPlan plan = ConfigPlan::Build(file, model, FlagsOf(G()), FCore.Grid(), FCore.Map(), {}, serial);

@@ -3,10 +3,7 @@
 #include "DeviceCore.h"
 #include "link/ProcessValues.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QTimer>
 
 namespace {
 
@@ -22,25 +19,7 @@ bool Address(const QString& text, int& address)
 // Points the core at a network module; false when it cannot be reached.
 bool SelectNetwork(TDeviceCore& core, const TConfigTarget& t)
 {
-    TProcessValues& g = G();
-    if (g.GUseUart)
-        core.ActionUseTcpExecute();
-    core.ClientSocket1().Close();
-    g.GDevIp = t.ip;
-    g.GDevId = t.address;
-    core.SetNetLookupText(t.ip);
-    const QString ip = t.ip;
-    const int address = t.address;
-    core.SetNetDeviceLookup(
-        [ip, address](const QString& asked) { return asked == ip ? std::optional<int>(address) : std::nullopt; });
-    core.ClientSocket1().Connect(t.ip, g.GNetPort);
-    QDeadlineTimer deadline(kConnectMs);
-    while (!core.ClientSocket1().IsConnected() && core.ClientSocket1().Active() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return core.ClientSocket1().IsConnected();
+    return core.UseNetModule(t.ip, G().GNetPort, t.address, kConnectMs);
 }
 
 } // namespace
@@ -97,7 +76,7 @@ QList<TCloneResult> Run(TDeviceCore& core, TConfigApply& apply, const TConfigDat
         TCloneResult r{t, {}};
         bool selected = true;
         if (t.ip.isEmpty()) {
-            if (!G().GUseUart) {
+            if (!core.OnSerialLine()) {
                 selected = false;
                 r.result.error = QStringLiteral("a serial address needs a serial connection");
             } else {

@@ -98,9 +98,14 @@ void TDeviceCore::OnReply(QObject* sender, const TrModbusRtuRcv& reply)
 
 // ---- IQueueHost / IDispatchHost -------------------------------------------------
 
+bool TDeviceCore::OnSerialLine() const
+{
+    return G().GUseUart;
+}
+
 IRtuLink& TDeviceCore::ActiveLink()
 {
-    if (G().GUseUart)
+    if (OnSerialLine())
         return FComm;
     return FTcp;
 }
@@ -448,10 +453,43 @@ void TDeviceCore::QueryData(int vDevId)
     FView.SetProgressVisible(true);
 }
 
-void TDeviceCore::EnqueueAndTick(std::unique_ptr<TDataBind> request)
+void TDeviceCore::Submit(std::unique_ptr<TDataBind> request)
 {
     FQueue.Enqueue(std::move(request));
     FQueue.SendNext();
+}
+
+void TDeviceCore::Submit(std::vector<std::unique_ptr<TDataBind>> requests)
+{
+    if (requests.empty())
+        return;
+    for (auto& r : requests)
+        FQueue.Enqueue(std::move(r));
+    FQueue.SendNext();
+}
+
+void TDeviceCore::CancelRequests()
+{
+    FQueue.Clear();
+}
+
+TEditResult TDeviceCore::EditRow(const QString& name, int editor, const QString& text)
+{
+    TGridRow* row = FGrid.Row(name);
+    if (!row)
+        return TEditResult::NoBinding;
+    row->SetValue(editor, text);
+    return cxVerticalGridParamsEditValueChanged(row, editor);
+}
+
+TEditResult TDeviceCore::EditRow(const QString& name, const QStringList& values, int editor)
+{
+    TGridRow* row = FGrid.Row(name);
+    if (!row)
+        return TEditResult::NoBinding;
+    for (int i = 0; i < values.size(); ++i)
+        row->SetValue(i, values[i]);
+    return cxVerticalGridParamsEditValueChanged(row, editor);
 }
 
 TEditResult TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int editor)
@@ -467,7 +505,7 @@ TEditResult TDeviceCore::cxVerticalGridParamsEditValueChanged(TGridRow* row, int
     case ValueCodec::TEncoded::Empty: return TEditResult::Empty;
     case ValueCodec::TEncoded::NotWritten: FQueue.SendNext(); return TEditResult::NotWritten;
     case ValueCodec::TEncoded::Data:
-        EnqueueAndTick(RequestBuilder::WriteRegisters(*binding, G().GDevId, e.bytes));
+        Submit(RequestBuilder::WriteRegisters(*binding, G().GDevId, e.bytes));
         return TEditResult::Sent;
     }
     return TEditResult::NotWritten;
@@ -482,7 +520,7 @@ bool TDeviceCore::SendCommand(quint16 key, quint16 value)
     const TDataBind* entry = FMap.Entry(key);
     if (!entry)
         return false; // the model has no such register
-    EnqueueAndTick(RequestBuilder::WriteRegister(*entry, G().GDevId, value));
+    Submit(RequestBuilder::WriteRegister(*entry, G().GDevId, value));
     return true;
 }
 
@@ -510,7 +548,7 @@ void TDeviceCore::cxButtonTimingClick(const QDateTime& now)
     const TDataBind* entry = FMap.Entry(quint16(ModelCatalog::RegistersOf(FMap.Model()).clock));
     if (!entry)
         return;
-    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, ValueCodec::TimeSettingData(now)));
+    Submit(RequestBuilder::WriteRegisters(*entry, G().GDevId, ValueCodec::TimeSettingData(now)));
 }
 
 void TDeviceCore::cxButtonModbusClick(const std::function<std::optional<QString>()>& ask)
@@ -664,7 +702,7 @@ void TDeviceCore::AbToggleSwitch1MouseDown(int number)
     bool queued = false;
     if (CheckConnection()) {
         if (const TDataBind* entry = FMap.Entry(TRegisterMap::OutputKey(FMap.Model()))) {
-            EnqueueAndTick(RequestBuilder::WriteCoil(*entry, G().GDevId, number, !wasOn));
+            Submit(RequestBuilder::WriteCoil(*entry, G().GDevId, number, !wasOn));
             queued = true;
         }
     }

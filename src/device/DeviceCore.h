@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // What became of a grid edit: only Sent puts a write on the queue.
 enum class TEditResult {
@@ -41,7 +42,8 @@ enum class TEditResult {
 // the CLI drive this one object; what it shows goes through IMainView.
 //
 // Front ends start with the intent methods (UseNetModule, UseSerialPort, ReadAll,
-// PollOnce), then call the window's named events below; each says what it writes.
+// PollOnce, EditRow, Submit), then call the window's named events below; each says
+// what it writes. The parts are handed out as const views only.
 // Requests go out on ActiveLink(), chosen by the connection mode in one place.
 class TDeviceCore : public QObject, private IQueueHost, private IDispatchHost {
     Q_OBJECT
@@ -80,6 +82,20 @@ public:
     // Read the report settings and the logic rows of the chosen module (the report
     // pane and logic rows show them). False, with a warning, when not connected.
     bool ReadReportAndLogic();
+    // The grid's edit event by row name (objectName or alias): `text` goes into
+    // editor `editor` and the row is written when the value is accepted.
+    // NoBinding for a row the grid does not have.
+    TEditResult EditRow(const QString& name, int editor, const QString& text);
+    // The same with every editor's text given in order (the first values.size()
+    // editors), then editor `editor` committed.
+    TEditResult EditRow(const QString& name, const QStringList& values, int editor = 0);
+    // Queue `requests` in order behind any waiting ones and send the next one due.
+    // Replies arrive as FrameReceived; a request given up as RequestFailed.
+    void Submit(std::vector<std::unique_ptr<TDataBind>> requests);
+    void Submit(std::unique_ptr<TDataBind> request);
+    // Drop every waiting request, the one in flight included (its late reply is
+    // then a stale one).
+    void CancelRequests();
 
     // ---- Connection modes and the serial port ------------------------------------
     // Serial mode: GUseUart set, the queue emptied, auto-refresh stopped, TCP closed.
@@ -210,17 +226,20 @@ public:
     // The locale of the label texts (1033, 2052, 0 for none).
     void SetLabelLocale(int locale) { FLabelLocale = locale; }
 
-    // ---- Parts (tests and the window's views read them) ---------------------------
+    // ---- Parts, read-only (the window's views, the CLI's reports and tests read
+    // them; every change goes through the methods above) --------------------------
     // The link requests go out on: MyComm in serial mode, ClientSocket1 otherwise.
     IRtuLink& ActiveLink();
-    TCommCtrl& MyComm() { return FComm; }
-    TTcpChannel& ClientSocket1() { return FTcp; }
+    // Serial mode: requests go out on the serial port (else on the TCP connection).
+    bool OnSerialLine() const;
+    const TCommCtrl& MyComm() const { return FComm; }
+    const TTcpChannel& ClientSocket1() const { return FTcp; }
     TRichEditCtrl* LogCtrl() const { return FLogCtrl.get(); }
-    TGridModel& Grid() { return FGrid; }
+    const TGridModel& Grid() const { return FGrid; }
     const TRegisterMap& Map() const { return FMap; }
-    TRequestQueue& Queue() { return FQueue; }
-    TResponseDispatcher& Dispatcher() { return FDispatcher; }
-    TIoPanelState& Io() { return FIo; }
+    const TRequestQueue& Queue() const { return FQueue; }
+    const TResponseDispatcher& Dispatcher() const { return FDispatcher; }
+    const TIoPanelState& Io() const { return FIo; }
     const TScanList& ClientDataSet1() const { return FScanList; }
     const TLayout& Layout() const { return FLayout; }
     int ExceptionTotal() const { return FDispatcher.ExceptionTotal(); }
@@ -279,7 +298,6 @@ private:
     void ReportLost(const QString& what, int unanswered);
 
     void OnReply(QObject* sender, const TrModbusRtuRcv& reply);
-    void EnqueueAndTick(std::unique_ptr<TDataBind> request);
     bool SendCommand(quint16 key, quint16 value);
     void StopAutoRefresh();
     // Warns and returns true while a scan runs: other traffic would take the line out
@@ -319,4 +337,8 @@ private:
     std::function<std::optional<int>(const QString&)> FFindNetDevice;
     TReportPaneState FReport;
     TLogicRowsState FLogic;
+
+    // Tests reach the parts behind the public API through this one door
+    // (tests/support/CoreInternals.h), so that reaching in stays visible.
+    friend struct TCoreInternals;
 };

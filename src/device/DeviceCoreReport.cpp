@@ -50,7 +50,7 @@ TWriteOutcome TDeviceCore::WriteReportRegister(quint16 reg, quint16 value)
     const TDataBind* entry = FMap.Entry(reg);
     if (!entry || entry->Len != 1)
         return Outcome(TWriteOutcome::NoBinding);
-    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, RegisterBytes({value})));
+    Submit(RequestBuilder::WriteRegisters(*entry, G().GDevId, RegisterBytes({value})));
     return Outcome(TWriteOutcome::Sent);
 }
 
@@ -61,7 +61,7 @@ TWriteOutcome TDeviceCore::WriteReportRange(quint16 reg, quint16 mode, quint16 l
     const TDataBind* entry = FMap.Entry(reg);
     if (!entry || entry->Len != 3)
         return Outcome(TWriteOutcome::NoBinding);
-    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, RegisterBytes({mode, lowest, highest})));
+    Submit(RequestBuilder::WriteRegisters(*entry, G().GDevId, RegisterBytes({mode, lowest, highest})));
     return Outcome(TWriteOutcome::Sent);
 }
 
@@ -228,7 +228,7 @@ TWriteOutcome TDeviceCore::LogicEnableMouseUp(int row)
         return Outcome(TWriteOutcome::NoBinding);
     FLogic.LogicEnableClick(row, false);
     FLogic.Row(row).enabled = true;
-    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, QByteArray(8, '\0')));
+    Submit(RequestBuilder::WriteRegisters(*entry, G().GDevId, QByteArray(8, '\0')));
     return Outcome(TWriteOutcome::Sent);
 }
 
@@ -250,7 +250,7 @@ TWriteOutcome TDeviceCore::LogicSetClick(int row)
         WarnLog(e.message);
         return Outcome(TWriteOutcome::Refused, e.message);
     }
-    EnqueueAndTick(RequestBuilder::WriteRegisters(*entry, G().GDevId, LogicCodec::EncodeBytes(e.cmd)));
+    Submit(RequestBuilder::WriteRegisters(*entry, G().GDevId, LogicCodec::EncodeBytes(e.cmd)));
     return Outcome(TWriteOutcome::Sent);
 }
 

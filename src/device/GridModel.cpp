@@ -47,12 +47,22 @@ TGridModel::TGridModel()
     }
 }
 
-TGridRow* TGridModel::Row(const QString& nameOrAlias) const
+const TGridRow* TGridModel::Row(const QString& nameOrAlias) const
 {
     return FByName.value(nameOrAlias, nullptr);
 }
 
-TGridRow* TGridModel::RowOf(const TGridRow* handle) const
+TGridRow* TGridModel::Row(const QString& nameOrAlias)
+{
+    return FByName.value(nameOrAlias, nullptr);
+}
+
+const TGridRow* TGridModel::RowOf(const TGridRow* handle) const
+{
+    return const_cast<TGridModel*>(this)->RowOf(handle);
+}
+
+TGridRow* TGridModel::RowOf(const TGridRow* handle)
 {
     if (!handle)
         return nullptr;

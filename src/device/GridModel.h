@@ -49,10 +49,12 @@ public:
 
     const std::vector<std::unique_ptr<TGridRow>>& Rows() const { return FRows; }
     // By objectName or short alias; nullptr when unknown.
-    TGridRow* Row(const QString& nameOrAlias) const;
+    const TGridRow* Row(const QString& nameOrAlias) const;
+    TGridRow* Row(const QString& nameOrAlias);
     // The row a request's TDataBind::Row points to, when it is still one of ours
     // (a request may outlive the grid it was made for).
-    TGridRow* RowOf(const TGridRow* handle) const;
+    const TGridRow* RowOf(const TGridRow* handle) const;
+    TGridRow* RowOf(const TGridRow* handle);
 
     bool CategoryVisible(const QString& name) const { return FCategoryVisible.value(name, true); }
     void SetCategoryVisible(const QString& name, bool on) { FCategoryVisible[name] = on; }

@@ -43,7 +43,8 @@ public:
     void Shutdown();
 
     void Enqueue(std::unique_ptr<TDataBind> request);
-    TDataBind* Head() const { return FQueue.empty() ? nullptr : FQueue.front().get(); }
+    const TDataBind* Head() const { return FQueue.empty() ? nullptr : FQueue.front().get(); }
+    TDataBind* Head() { return FQueue.empty() ? nullptr : FQueue.front().get(); }
     int Count() const { return int(FQueue.size()); }
     bool IsEmpty() const { return FQueue.empty(); }
     // Removes and frees the head.

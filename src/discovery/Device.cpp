@@ -45,6 +45,15 @@ TDevice* TDevices::GetDevByMac(const QString& mac) const
     return nullptr;
 }
 
+std::optional<int> TDevice::ModbusAddress() const
+{
+    bool ok = false;
+    const int id = DsVer.trimmed().toInt(&ok);
+    if (ok && id >= 1 && id <= 253)
+        return id;
+    return std::nullopt;
+}
+
 TDevice* TDevices::GetDevByIp(const QString& ip) const
 {
     for (const auto& dev : FItems)

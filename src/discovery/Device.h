@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A binding of the UDP endpoint as a received datagram sees it: the local address and
@@ -28,6 +29,9 @@ public:
     QString DsMac;
     QString DsVer; // the module's Modbus address, always an integer text
     bool PingReply = true;
+
+    // The reported Modbus address when a frame can carry it (1..253).
+    std::optional<int> ModbusAddress() const;
 
     QString BindIP() const { return FBind.IP; }
     QString BindPeerIP() const { return FBind.PeerIP; }

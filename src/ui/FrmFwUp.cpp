@@ -183,7 +183,7 @@ void TFrmFwUp::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void RunSerialFirmwareUpgrade(QWidget* parent, TCommCtrl& mainComm, const std::function<void()>& closeMainPort)
+void RunSerialFirmwareUpgrade(QWidget* parent, const TCommCtrl& mainComm, const std::function<void()>& closeMainPort)
 {
     if (mainComm.OpenStatus() && closeMainPort)
         closeMainPort();

@@ -56,4 +56,4 @@ private:
 
 // The main window's serial upgrade button: close the main port, silence the traffic
 // lines, run the window modally, and turn the traffic lines on again in any case.
-void RunSerialFirmwareUpgrade(QWidget* parent, TCommCtrl& mainComm, const std::function<void()>& closeMainPort);
+void RunSerialFirmwareUpgrade(QWidget* parent, const TCommCtrl& mainComm, const std::function<void()>& closeMainPort);

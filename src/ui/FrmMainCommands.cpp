@@ -75,13 +75,7 @@ void TFrmMain::ConnectSignals()
 
     TFrmMainParamPage* p = FParamPage;
     connect(p->cxVerticalGridParams, &TVerticalGrid::EditValueChanged, this,
-            [this](const QString& rowName, int editor, const QString& text) {
-                TGridRow* row = FCore->Grid().Row(rowName);
-                if (!row)
-                    return;
-                row->SetValue(editor, text);
-                FCore->cxVerticalGridParamsEditValueChanged(row, editor);
-            });
+            [this](const QString& rowName, int editor, const QString& text) { FCore->EditRow(rowName, editor, text); });
     connect(p->cxButtonRestart, &QPushButton::clicked, this, [this] { FCore->cxButtonRestartClick(); });
     connect(p->cxButtonReset, &QPushButton::clicked, this, [this] { FCore->cxButtonResetClick(); });
     connect(p->cxButtonRestore, &QPushButton::clicked, this, [this] { FCore->cxButtonRestoreClick(); });

@@ -83,7 +83,7 @@ void TFrmMain::ActionSearchExecute()
     // Answers coming in meanwhile are listed at once; later ones are still added.
     DelayMs(SearchWaitMs);
     // Not when the user went back to the serial line during the wait.
-    FActions.ActionSearch->setEnabled(!G().GUseUart);
+    FActions.ActionSearch->setEnabled(!FCore->OnSerialLine());
 }
 
 void TFrmMain::dxBarButton1Click()
@@ -117,16 +117,9 @@ void TFrmMain::NewDevFound(TDevice* dev)
 
 std::optional<int> TFrmMain::FoundDeviceId(const QString& ip) const
 {
-    for (int r = 0; r < FFoundDevs->rowCount(); ++r) {
-        if (FFoundDevs->item(r, colDevIP)->text().compare(ip.trimmed(), Qt::CaseInsensitive) != 0)
-            continue;
-        bool ok = false;
-        const int id = FFoundDevs->item(r, colDevID)->text().toInt(&ok);
-        // A reported address no Modbus frame can carry is no device address.
-        if (ok && id >= 1 && id <= 253)
-            return id;
-        return std::nullopt;
-    }
+    // A reported address no Modbus frame can carry is no device address.
+    if (const TDevice* dev = FUdpTrx->Devices().GetDevByIp(ip.trimmed()))
+        return dev->ModbusAddress();
     return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include "device/DeviceCore.h"
+#include "CoreInternals.h"
 #include "RecordingView.h"
 #include "WaitUntil.h"
 #include "device/ModelCatalog.h"
@@ -110,7 +111,7 @@ TEST_F(DeviceCoreTest, ModuleNotAmongTheSearchResultsIsReadAtAddressZero)
     EXPECT_EQ(quint8(module.received[0]), 0);
 
     // Found among them: its address, and the built-in web page button.
-    core->ClientSocket1().Close();
+    TCoreInternals::ClientSocket1(*core).Close();
     core->SetNetDeviceLookup(
         [](const QString& ip) { return ip == QLatin1String("127.0.0.1") ? std::optional<int>(9) : std::nullopt; });
     core->TCPQueryData();
@@ -229,7 +230,7 @@ TEST_F(DeviceCoreTest, OnlyADigitTypedIntoTheScanListEmptiesIt)
             f.append(QByteArray("NAME").leftJustified(32, '\0'));
             const auto reply = AcceptResponse(AppendCrc(f));
             ASSERT_TRUE(reply.has_value());
-            core->Dispatcher().ReceiveDataAndShow(nullptr, *reply);
+            TCoreInternals::Dispatcher(*core).ReceiveDataAndShow(nullptr, *reply);
         }
         ASSERT_EQ(core->ClientDataSet1().RecordCount(), 2);
         G().GDevId = 9;

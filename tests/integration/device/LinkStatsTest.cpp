@@ -1,4 +1,5 @@
 #include "CoreHarness.h"
+#include "CoreInternals.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_P(LinkStatsTest, CountsMatchTheInjectedFaults)
     for (int poll = 0; poll < 6; ++poll) {
         h.Core->tmrRefreshTimer();
         ASSERT_FALSE(h.Core->Queue().IsEmpty());
-        h.Core->Queue().SendNext();
+        TCoreInternals::Queue(*h.Core).SendNext();
         ASSERT_TRUE(h.WaitIdle());
     }
     sim.Stop();

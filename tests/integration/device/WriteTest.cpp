@@ -1,4 +1,5 @@
 #include "CoreHarness.h"
+#include "CoreInternals.h"
 
 namespace {
 
@@ -34,11 +35,8 @@ TEST_P(WriteTest, EditOfEveryDataTypeReadsBackEqual)
         {"cxMultiEditorRow485Param", {"19200", "EVEN", "7", "2"}, 2},    // TRFC2217
     };
     for (const Edit& e : edits) {
-        TGridRow* row = h.Core->Grid().Row(QLatin1String(e.row));
-        ASSERT_NE(row, nullptr);
-        for (int i = 0; i < e.values.size(); ++i)
-            row->SetValue(i, e.values[i]);
-        h.Core->cxVerticalGridParamsEditValueChanged(row, e.edited);
+        ASSERT_NE(h.Core->Grid().Row(QLatin1String(e.row)), nullptr);
+        h.Core->EditRow(QLatin1String(e.row), e.values, e.edited);
         ASSERT_FALSE(h.Core->Queue().IsEmpty()) << e.row;
         ASSERT_TRUE(h.WaitIdle()) << e.row;
     }
@@ -63,29 +61,20 @@ TEST_P(WriteTest, RejectedEditSendsNothing)
     TSimLauncher sim;
     ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(GetParam()))) << sim.Error().toStdString();
     ASSERT_TRUE(GetParam() ? h.UseTcp(sim.Port()) : h.UseSerial(sim.Link()));
-    TGridRow* ip = h.Core->Grid().Row(QStringLiteral("wan-ip"));
-    ip->SetValue(0, QStringLiteral("192.168.1"));
-    h.Core->cxVerticalGridParamsEditValueChanged(ip, 0);
-    TGridRow* port = h.Core->Grid().Row(QStringLiteral("tcpc-port"));
-    port->SetValue(0, QStringLiteral("70000"));
-    h.Core->cxVerticalGridParamsEditValueChanged(port, 0);
+    h.Core->EditRow(QStringLiteral("wan-ip"), 0, QStringLiteral("192.168.1"));
+    h.Core->EditRow(QStringLiteral("tcpc-port"), 0, QStringLiteral("70000"));
     // The grid refuses what the CLI refuses: the same edit path.
-    TGridRow* address = h.Core->Grid().Row(QStringLiteral("modbus-addr"));
-    address->SetValue(0, QStringLiteral("0"));
-    EXPECT_EQ(h.Core->cxVerticalGridParamsEditValueChanged(address, 0), TEditResult::Refused);
-    TGridRow* serial = h.Core->Grid().Row(QStringLiteral("rs485"));
-    for (int i = 0; i < 4; ++i)
-        serial->SetValue(i, QStringList{"19200", "NONE", "9", "1"}[i]);
-    EXPECT_EQ(h.Core->cxVerticalGridParamsEditValueChanged(serial, 2), TEditResult::Refused);
-    TGridRow* wan = h.Core->Grid().Row(QStringLiteral("cxMultiEditorRowWanG"));
-    wan->SetValue(0, QString());
-    EXPECT_EQ(h.Core->cxVerticalGridParamsEditValueChanged(wan, 0), TEditResult::Empty);
+    EXPECT_EQ(h.Core->EditRow(QStringLiteral("modbus-addr"), 0, QStringLiteral("0")), TEditResult::Refused);
+    EXPECT_EQ(h.Core->EditRow(QStringLiteral("rs485"), QStringList{"19200", "NONE", "9", "1"}, 2),
+              TEditResult::Refused);
+    EXPECT_EQ(h.Core->EditRow(QStringLiteral("cxMultiEditorRowWanG"), 0, QString()), TEditResult::Empty);
     EXPECT_TRUE(h.Core->Queue().IsEmpty());
     EXPECT_TRUE(h.Pane.Texts().contains(QStringLiteral("输入的数字超出了范围（1-253）！")));
     EXPECT_TRUE(h.Pane.Texts().contains(QStringLiteral("数据格式错误，请重新输入！")));
     EXPECT_TRUE(h.Pane.Texts().contains(QStringLiteral("输入的字符不合理！")));
-    EXPECT_EQ(ip->Value(0), QStringLiteral("192.168.1")); // the grid keeps the rejected value
-    EXPECT_EQ(address->Value(0), QStringLiteral("0"));
+    // The grid keeps the rejected value.
+    EXPECT_EQ(h.Core->Grid().Row(QStringLiteral("wan-ip"))->Value(0), QStringLiteral("192.168.1"));
+    EXPECT_EQ(h.Core->Grid().Row(QStringLiteral("modbus-addr"))->Value(0), QStringLiteral("0"));
 }
 
 // Module commands and output switches are acknowledged by the module.
@@ -109,9 +98,9 @@ TEST_P(WriteTest, CommandsClockAndOutputsAreAcknowledged)
     h.Core->SetOutput(2, true);
     ASSERT_TRUE(h.WaitIdle());
     EXPECT_TRUE(h.Core->Io().SwitchState(2).on);
-    h.Core->Io().SetSwitch(2, false); // forget it, then poll
+    TCoreInternals::Io(*h.Core).SetSwitch(2, false); // forget it, then poll
     h.Core->tmrRefreshTimer();
-    h.Core->Queue().TimerSendTimer();
+    TCoreInternals::Queue(*h.Core).TimerSendTimer();
     ASSERT_TRUE(h.WaitIdle());
     EXPECT_TRUE(h.Core->Io().SwitchState(2).on);
     EXPECT_FALSE(h.Core->Io().SwitchState(1).on);

@@ -1,6 +1,7 @@
 // The device core against libmodbus, an independent Modbus RTU implementation: a
 // libmodbus RTU server plays the module on one end of a socat pseudo-terminal pair,
 // the core reads and writes it from the other end.
+#include "CoreInternals.h"
 #include "Oracle.h"
 #include "RecordingView.h"
 #include "WaitUntil.h"
@@ -192,13 +193,8 @@ TEST_F(LibmodbusModuleTest, FullReadShowsWhatTheModuleHolds)
 
 TEST_F(LibmodbusModuleTest, WritesLandInTheModule)
 {
-    TGridRow* name = core->Grid().Row(QStringLiteral("devname"));
-    name->SetValue(0, QStringLiteral("Kessel-2"));
-    core->cxVerticalGridParamsEditValueChanged(name, 0);
-    TGridRow* serial = core->Grid().Row(QStringLiteral("rs485"));
-    for (int i = 0; i < 4; ++i)
-        serial->SetValue(i, QStringList{"57600", "ODD", "7", "2"}[i]);
-    core->cxVerticalGridParamsEditValueChanged(serial, 1);
+    core->EditRow(QStringLiteral("devname"), 0, QStringLiteral("Kessel-2"));
+    core->EditRow(QStringLiteral("rs485"), QStringList{"57600", "ODD", "7", "2"}, 1);
     core->SetOutput(4, true);
     core->cxButtonRestartClick();
     ASSERT_TRUE(Idle());
@@ -219,7 +215,7 @@ TEST_F(LibmodbusModuleTest, WritesLandInTheModule)
 TEST_F(LibmodbusModuleTest, RefusedRequestGivesDataExceptionAndTheQueueGoesOn)
 {
     // Registers beyond the module's mapping: libmodbus answers "illegal data address".
-    TGridRow* lora = core->Grid().Row(QStringLiteral("lora-spd"));
+    TGridRow* lora = TCoreInternals::Grid(*core).Row(QStringLiteral("lora-spd"));
     TDataBind outside;
     outside.FunCodeR = 3;
     outside.FunCodeW = 16;
@@ -228,9 +224,10 @@ TEST_F(LibmodbusModuleTest, RefusedRequestGivesDataExceptionAndTheQueueGoesOn)
     outside.DataType = Tdata;
     outside.Row = lora;
     lora->SetValue(0, QStringLiteral("stale"));
-    core->Queue().Enqueue(RequestBuilder::Read(outside, kSlave));
-    core->Queue().Enqueue(RequestBuilder::Read(*core->Map().Entry(180), kSlave));
-    core->Queue().TimerSendTimer();
+    TRequestQueue& queue = TCoreInternals::Queue(*core);
+    queue.Enqueue(RequestBuilder::Read(outside, kSlave));
+    queue.Enqueue(RequestBuilder::Read(*core->Map().Entry(180), kSlave));
+    queue.TimerSendTimer();
     ASSERT_TRUE(WaitUntil([this] { return pane.Texts().contains(QStringLiteral("数据异常")); }, 10000));
     EXPECT_TRUE(lora->Value(0).isEmpty());
     ASSERT_TRUE(Idle()); // the next tick sends the version read

@@ -1,6 +1,7 @@
 // The window against vekio-sim (a LAMDA-NW with voltage sensors): reads, a grid edit,
 // an output switch, auto-refresh and the raw console, checked through the window and,
 // where it matters, through the simulator itself as an independent peer.
+#include "CoreInternals.h"
 #include "MainWindowHarness.h"
 
 #include "TestPaths.h"
@@ -86,7 +87,7 @@ TEST_F(WindowOnSimulator, EditingTheDeviceNameWritesItAndASecondReadShowsIt)
 
     // Forget what the grid shows, then read the module again.
     window->ParamPage()->cxVerticalGridParams->SetEditorValue(QStringLiteral("cxMultiEditorRowDevname"), 0, {});
-    window->Core().Grid().Row(QStringLiteral("cxMultiEditorRowDevname"))->SetValue(0, {});
+    TCoreInternals::Grid(window->Core()).Row(QStringLiteral("cxMultiEditorRowDevname"))->SetValue(0, {});
     window->dxBarLargeButtonQueryClick();
     ASSERT_TRUE(WaitUntil([&] { return window->Core().Queue().IsEmpty(); }, 30000));
     EXPECT_EQ(Editor("cxMultiEditorRowDevname"), QStringLiteral("泵房 7"));
