@@ -118,12 +118,14 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
     extras.failed = !unchecked.isEmpty() || !unusable.isEmpty();
     if (targets.isEmpty()) {
         if (FOpt.json)
-            Print(QJsonObject{{"file", path}, {"targets", QJsonArray()}, {"verified", 0}, {"total", 0},
+            Print(QJsonObject{{"file", path},
+                              {"targets", QJsonArray()},
+                              {"verified", 0},
+                              {"total", 0},
                               {"search", extras.search}},
                   QString());
-        return Fail(ExitFailed, QStringLiteral("no %1 among the %2 module(s) found: nothing done")
-                                    .arg(model)
-                                    .arg(found.size()));
+        return Fail(ExitFailed,
+                    QStringLiteral("no %1 among the %2 module(s) found: nothing done").arg(model).arg(found.size()));
     }
     return CloneTo(path, file, targets, extras);
 }

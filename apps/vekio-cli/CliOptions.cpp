@@ -135,7 +135,8 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
     p.addOptions(
         {serial,           baud, parity, data,    stop,     tcp,      model, sensors, id,           lang,   json,
          verbose,          crc,  delay,  helpOpt, statsOpt, interval, count, csv,     withIdentity, dryRun, targets,
-         targetsFromSearch, tcpPortOpt});
+         targetsFromSearch});
+    p.addOption(tcpPortOpt);
     p.addOptions(CliSearchOptionList());
     static const char* const kValueOptions[] = {"enable",    "type",  "trigger", "low",    "high",      "change",
                                                 "condition", "input", "output",  "action", "threshold", "reserved"};

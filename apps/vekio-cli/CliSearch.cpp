@@ -55,10 +55,12 @@ bool TCliSearch::Start(std::function<void(TDevice*)> found)
 
 void TCliSearch::Wait(const std::function<bool()>& done)
 {
-    CliWaitFor(done ? done : [] { return false; }, FOptions.waitMs);
+    CliWaitFor(
+        done ? done : [] { return false; }, FOptions.waitMs);
 }
 
 QJsonObject TCliSearch::DeviceJson(const TDevice& d)
 {
-    return QJsonObject{{"ip", d.DsIp}, {"name", d.DsName}, {"mac", d.DsMac}, {"id", d.DsVer.toInt()}, {"binding", d.BindIP()}};
+    return QJsonObject{
+        {"ip", d.DsIp}, {"name", d.DsName}, {"mac", d.DsMac}, {"id", d.DsVer.toInt()}, {"binding", d.BindIP()}};
 }

@@ -1,7 +1,7 @@
 // The model check against simulated modules of the models with Ethernet: a core
 // laid out for one model accepts that model's module and no other.
-#include "CoreHarness.h"
 #include "device/ModelCheck.h"
+#include "CoreHarness.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ TEST(ModelCheck, EachEthernetModelKnowsItsOwnModulesFromTheOthers)
     std::vector<std::unique_ptr<TSimLauncher>> sims;
     for (int model : models) {
         sims.push_back(std::make_unique<TSimLauncher>());
-        ASSERT_TRUE(sims.back()->Start(SetupOf(model).SimArgs() + QStringList{"--id", "4"},
-                                       TSimLauncher::TTransports::TcpOnly))
+        ASSERT_TRUE(
+            sims.back()->Start(SetupOf(model).SimArgs() + QStringList{"--id", "4"}, TSimLauncher::TTransports::TcpOnly))
             << sims.back()->Error().toStdString();
     }
     for (int coreModel : models) {
@@ -20,8 +20,8 @@ TEST(ModelCheck, EachEthernetModelKnowsItsOwnModulesFromTheOthers)
         for (int i = 0; i < models.size(); ++i) {
             const TModelCheck c = ModelCheck::Check(*h.Core, QStringLiteral("127.0.0.1"), sims[i]->Port(), 4);
             const TModelCheck::TVerdict expected = models[i] == coreModel ? TModelCheck::Same : TModelCheck::Other;
-            EXPECT_EQ(c.verdict, expected) << "core " << coreModel << ", module " << models[i] << ": "
-                                           << c.reason.toStdString();
+            EXPECT_EQ(c.verdict, expected)
+                << "core " << coreModel << ", module " << models[i] << ": " << c.reason.toStdString();
         }
         // The module's own address is the one asked: another gets no answer.
         const int own = int(models.indexOf(coreModel));

@@ -83,13 +83,13 @@ TEST(CloneSearchNetNs, ModulesOfTheModelGetTheFileAndAnotherModelIsLeftAlone)
 
     QTemporaryDir dir;
     const QString file = dir.filePath("lamda.json"), kappa = dir.filePath("kappa.json");
-    ASSERT_NO_FATAL_FAILURE(SaveEdited(a, 5, file, QJsonObject{{"cxMultiEditorRowtcpcPort", "6530"}, {"cxMultiEditorRowtcpcIP", "10.1.2.3"}}));
+    ASSERT_NO_FATAL_FAILURE(SaveEdited(
+        a, 5, file, QJsonObject{{"cxMultiEditorRowtcpcPort", "6530"}, {"cxMultiEditorRowtcpcIP", "10.1.2.3"}}));
     const CliRun saved = Cli(At(k, 9, kKappa) + QStringList{"config", "save", kappa});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
 
-    const CliRun clone = Cli(kLamda + QStringList{"--json", "config", "clone", file, "--targets-from-search", "--wait",
-                                                  "1000"},
-                             120000);
+    const CliRun clone =
+        Cli(kLamda + QStringList{"--json", "config", "clone", file, "--targets-from-search", "--wait", "1000"}, 120000);
     ASSERT_EQ(clone.status, 0) << clone.err.toStdString() << clone.out.toStdString();
     const QJsonObject r = QJsonDocument::fromJson(clone.out).object();
     EXPECT_EQ(r["verified"].toInt(), 2);
@@ -118,16 +118,16 @@ TEST(CloneSearchNetNs, ModulesOfTheModelGetTheFileAndAnotherModelIsLeftAlone)
     EXPECT_TRUE(Diff(k, 9, kKappa, kappa).isEmpty());
 
     // The table: one line per module left out, one per target, the summary.
-    const CliRun again = Cli(kLamda + QStringList{"config", "clone", file, "--targets-from-search", "--wait", "1000"},
-                             120000);
+    const CliRun again =
+        Cli(kLamda + QStringList{"config", "clone", file, "--targets-from-search", "--wait", "1000"}, 120000);
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_TRUE(again.out.contains(k.toUtf8() + " (address 9): skipped: other model")) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(b.toUtf8() + " (address 7): verified"));
     EXPECT_TRUE(again.out.contains("2 of 2 module(s) verified; skipped (other model): " + k.toUtf8()));
 
     // A word nobody answers: nothing found, nothing done.
-    const CliRun none = Cli(kLamda + QStringList{"config", "clone", file, "--targets-from-search", "--word", "NOBODY",
-                                                 "--wait", "500"});
+    const CliRun none = Cli(
+        kLamda + QStringList{"config", "clone", file, "--targets-from-search", "--word", "NOBODY", "--wait", "500"});
     EXPECT_EQ(none.status, 4);
     EXPECT_TRUE(none.err.contains("no module answered the search for \"NOBODY\"")) << none.err.toStdString();
 }
@@ -145,8 +145,8 @@ TEST(CloneSearchNetNs, AModuleThatAnswersTheSearchButNotModbusFailsTheClone)
     const QString file = dir.filePath("lamda.json");
     ASSERT_NO_FATAL_FAILURE(SaveEdited(good, 1, file, QJsonObject{{"cxMultiEditorRowtcpcPort", "6531"}}));
 
-    const CliRun clone = Cli(kLamda + QStringList{"config", "clone", file, "--targets-from-search", "--wait", "1000"},
-                             120000);
+    const CliRun clone =
+        Cli(kLamda + QStringList{"config", "clone", file, "--targets-from-search", "--wait", "1000"}, 120000);
     EXPECT_EQ(clone.status, 4) << clone.err.toStdString();
     EXPECT_TRUE(clone.out.contains(mute.toUtf8() + " (address 2): not checked (no answer at address 2)"))
         << clone.out.toStdString();
