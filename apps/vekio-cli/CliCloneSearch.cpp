@@ -6,6 +6,7 @@
 #include "device/ConfigClone.h"
 #include "device/DeviceCore.h"
 #include "device/ModelCheck.h"
+#include "link/ProcessValues.h"
 #include "util/TerminalText.h"
 
 #include <QHostAddress>
@@ -104,6 +105,7 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
         }
     }
     FCore->DropNetModule();
+    G().GNetPort = FOpt.tcpPort; // the clone connects to each target on this port
 
     TCloneExtras extras;
     extras.search = QJsonObject{{"word", options.word},
