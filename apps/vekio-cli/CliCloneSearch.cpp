@@ -75,11 +75,12 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
     for (TFound& f : found) {
         bool ok = false;
         const int id = f.idText.toInt(&ok);
-        QString verdict, reason;
+        QString verdict, reason, line; // no line: a target
         if (!ok || id < 1 || id > 253) {
             // No Modbus address to reach it at: neither checked nor written.
             verdict = QStringLiteral("unusable");
             reason = QStringLiteral("device id \"%1\" is not an address 1..253").arg(f.idText);
+            line = QStringLiteral("%1: not usable").arg(f.ip);
             unusable << f.ip;
         } else {
             const TConfigTarget target{id, f.ip};
@@ -88,21 +89,22 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
             reason = check.reason;
             switch (check.verdict) {
             case TModelCheck::Same: targets.append(target); break;
-            case TModelCheck::Other: other << target.Text(); break;
-            case TModelCheck::Unreachable: unchecked << target.Text(); break;
+            case TModelCheck::Other:
+                line = target.Text() + QStringLiteral(": skipped: other model");
+                other << target.Text();
+                break;
+            case TModelCheck::Unreachable:
+                line = target.Text() + QStringLiteral(": not checked");
+                unchecked << target.Text();
+                break;
             }
         }
         f.json["model"] = verdict;
         if (!reason.isEmpty())
             f.json["reason"] = reason;
         list.append(f.json);
-        if (!FOpt.json && verdict != QLatin1String("same")) {
-            const QString what = verdict == QLatin1String("other")         ? QStringLiteral("skipped: other model")
-                                 : verdict == QLatin1String("unreachable") ? QStringLiteral("not checked")
-                                                                           : QStringLiteral("not usable");
-            Out(QStringLiteral("%1: %2 (%3)\n")
-                    .arg(id >= 1 && id <= 253 ? TConfigTarget{id, f.ip}.Text() : f.ip, what, TerminalSafeText(reason)));
-        }
+        if (!FOpt.json && !line.isEmpty())
+            Out(QStringLiteral("%1 (%2)\n").arg(line, TerminalSafeText(reason)));
     }
     FCore->DropNetModule();
     G().GNetPort = FOpt.tcpPort; // the clone connects to each target on this port
