@@ -1,5 +1,6 @@
 // vekio-cli's config commands: save a module's settings to a file, compare, apply
 // and clone them, through the same core operations as the window's buttons.
+#include "CliOutput.h"
 #include "CliReport.h"
 #include "CliSession.h"
 #include "device/ConfigApply.h"
@@ -7,8 +8,6 @@
 #include "device/DeviceCore.h"
 
 #include <QJsonArray>
-
-#include <cstdio>
 
 namespace {
 
@@ -170,25 +169,27 @@ int TCliSession::RunConfigApply(const QString& path)
 
 int TCliSession::RunConfigClone(const QString& path)
 {
-    if (FOpt.targetsFromSearch)
-        return Fail(ExitUsage, QStringLiteral("--targets-from-search needs the network search, which this build "
-                                              "does not have yet: give --targets IP:ID,..."));
     QList<TConfigTarget> targets;
     QString error;
-    if (!ConfigClone::ParseTargets(FOpt.targets, targets, error))
+    if (!FOpt.targetsFromSearch && !ConfigClone::ParseTargets(FOpt.targets, targets, error))
         return Fail(ExitUsage, QStringLiteral("--targets: %1").arg(error));
     const ConfigFile::TParsed file = ConfigFile::Load(path);
     if (!file.data)
         return Fail(ExitUsage, QStringLiteral("%1: %2").arg(path, file.error));
+    if (FOpt.targetsFromSearch)
+        return RunConfigCloneFromSearch(path, *file.data);
+    return CloneTo(path, *file.data, targets, {});
+}
+
+int TCliSession::CloneTo(const QString& path, const TConfigData& file, const QList<TConfigTarget>& targets,
+                         const TCloneExtras& extras)
+{
     TConfigApply apply(*FCore);
     const QList<TCloneResult> results =
-        ConfigClone::Run(*FCore, apply, *file.data, targets, FOpt.dryRun, [this](const TCloneResult& r) {
+        ConfigClone::Run(*FCore, apply, file, targets, FOpt.dryRun, [this](const TCloneResult& r) {
             // One line per target as it is done: a long clone shows its progress.
-            if (!FOpt.json) {
-                const QByteArray line = QStringLiteral("%1: %2\n").arg(r.target.Text(), r.result.Summary()).toUtf8();
-                fwrite(line.constData(), 1, size_t(line.size()), stdout);
-                fflush(stdout);
-            }
+            if (!FOpt.json)
+                Out(QStringLiteral("%1: %2\n").arg(r.target.Text(), r.result.Summary()));
         });
     QJsonArray list;
     QStringList incomplete;
@@ -209,7 +210,12 @@ int TCliSession::RunConfigClone(const QString& path)
         QStringLiteral("%1 of %2 module(s) %3").arg(ok).arg(results.size()).arg(FOpt.dryRun ? "checked" : "verified");
     if (!incomplete.isEmpty())
         summary += QStringLiteral("; incomplete: %1").arg(incomplete.join(QStringLiteral(", ")));
-    Print(QJsonObject{{"file", path}, {"targets", list}, {"verified", ok}, {"total", int(results.size())}},
-          summary + QLatin1Char('\n'));
-    return ok == results.size() ? ExitOk : ExitFailed;
+    for (const auto& [what, modules] : extras.summary)
+        if (!modules.isEmpty())
+            summary += QStringLiteral("; %1: %2").arg(what, modules.join(QStringLiteral(", ")));
+    QJsonObject json{{"file", path}, {"targets", list}, {"verified", ok}, {"total", int(results.size())}};
+    if (!extras.search.isEmpty())
+        json["search"] = extras.search;
+    Print(json, summary + QLatin1Char('\n'));
+    return ok == results.size() && !extras.failed ? ExitOk : ExitFailed;
 }

@@ -1,18 +1,14 @@
 #include "CliDiscovery.h"
 
 #include "CliOutput.h"
-#include "discovery/UdpTrx.h"
-#include "log/MemoryLogPane.h"
+#include "CliSearch.h"
 #include "util/HexText.h"
 #include "util/TerminalText.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -23,31 +19,14 @@ enum { ExitOk = 0, ExitConnection = 3, ExitFailed = 4 };
 
 struct TParser {
     QCommandLineParser p;
-    QCommandLineOption word{"word", "", "TEXT"}, port{"search-port", "", "N"}, wait{"wait", "", "MS"}, json{"json"},
-        verbose{QStringList{"v", "verbose"}};
+    QCommandLineOption json{"json"}, verbose{QStringList{"v", "verbose"}};
     TParser()
     {
         p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        p.addOptions({word, port, wait, json, verbose});
+        p.addOptions(CliSearchOptionList());
+        p.addOptions({json, verbose});
     }
 };
-
-// Runs the event loop until `done` holds or `ms` have passed.
-void WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= ms)
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-}
 
 // One column of the table: module text made terminal-safe, padded.
 QString Cell(const QString& text, int width)
@@ -121,30 +100,13 @@ std::optional<TCliDiscoveryOptions> ParseCliDiscoveryOptions(const QStringList& 
             return std::nullopt;
         }
     }
-    if (t.p.isSet(t.word)) {
-        o.word = t.p.value(t.word);
-        if (o.word.isEmpty()) {
-            error = QStringLiteral("--word needs a text");
-            return std::nullopt;
-        }
-    }
-    bool ok = true;
-    if (t.p.isSet(t.port)) {
-        const uint port = t.p.value(t.port).toUInt(&ok);
-        if (!ok || port < 1 || port > 65535) {
-            error = QStringLiteral("--search-port is 1..65535");
-            return std::nullopt;
-        }
-        o.searchPort = quint16(port);
-    }
-    if (t.p.isSet(t.wait)) {
-        const int wait = t.p.value(t.wait).toInt(&ok);
-        if (!ok || wait < 100 || wait > 60000) {
-            error = QStringLiteral("--wait is 100..60000 ms");
-            return std::nullopt;
-        }
-        o.waitMs = wait;
-    }
+    TCliSearchOptions search;
+    if (!ReadCliSearchOptions(t.p, search, error))
+        return std::nullopt;
+    if (!search.word.isEmpty())
+        o.word = search.word;
+    o.searchPort = search.searchPort;
+    o.waitMs = search.waitMs;
     o.json = t.p.isSet(t.json);
     o.verbose = t.p.isSet(t.verbose);
     return o;
@@ -165,49 +127,26 @@ QString CliDiscoveryUsage()
 
 int RunCliDiscovery(const TCliDiscoveryOptions& o)
 {
-    TMemoryLogPane pane;
-    pane.SetKeepLines(false);
-    bool warning = false; // the line after a warning's header is its text
-    pane.SetSink([&o, &warning](const TMemoryLogPane::Line& line) {
-        // Warnings (a held port, a failed bind) always; the traffic with -v.
-        const bool header = line.text.startsWith(QLatin1Char('>'));
-        const bool show = o.verbose || (header ? line.text.startsWith(QLatin1String(">[Warn]")) : warning);
-        warning = header && line.text.startsWith(QLatin1String(">[Warn]"));
-        if (show)
-            Err(TerminalSafeText(line.text) + QLatin1Char('\n'));
-    });
-    TUdpTrx trx;
-    trx.CreatLogCtrl(&pane);
-    trx.SetSearchWord(o.word);
-    trx.SetSearchPort(o.searchPort);
-
+    TCliSearch search(TCliSearchOptions{o.word, o.searchPort, o.waitMs}, o.verbose);
+    TUdpTrx& trx = search.Trx();
     const bool table = !o.json && o.command == TCliDiscoveryOptions::Search;
     if (table)
         Out(Cell(QStringLiteral("IP"), 15) + Cell(QStringLiteral("NAME"), 20) + Cell(QStringLiteral("MAC"), 12) +
             QStringLiteral("ID\n"));
-    trx.RegisterOnNewDev([table](TDevice* dev) {
+    const bool started = search.Start([table](TDevice* dev) {
         if (table)
             Out(Cell(dev->DsIp, 15) + Cell(dev->DsName, 20) + Cell(dev->DsMac, 12) + dev->DsVer + QLatin1Char('\n'));
     });
-    trx.Search();
-    TUdpSvr& svr = trx.UdpSvr();
-    if (!svr.Active() || svr.BindingCount() == 0) {
-        Err(QStringLiteral("vekio-cli: cannot search from any local IPv4 address on port %1\n").arg(o.searchPort));
+    if (!started)
         return ExitConnection;
-    }
+    TUdpSvr& svr = trx.UdpSvr();
     if (o.command == TCliDiscoveryOptions::Search) {
-        WaitFor([] { return false; }, o.waitMs);
+        search.Wait();
         TDevices& devs = trx.Devices();
         if (o.json) {
             QJsonArray devices, bindings;
-            for (int i = 0; i < devs.Count(); ++i) {
-                const TDevice* d = devs.GetItem(i);
-                devices.append(QJsonObject{{"ip", d->DsIp},
-                                           {"name", d->DsName},
-                                           {"mac", d->DsMac},
-                                           {"id", d->DsVer.toInt()},
-                                           {"binding", d->BindIP()}});
-            }
+            for (int i = 0; i < devs.Count(); ++i)
+                devices.append(TCliSearch::DeviceJson(*devs.GetItem(i)));
             for (int i = 0; i < svr.BindingCount(); ++i)
                 bindings.append(svr.Binding(i).IP);
             Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"devices", devices}, {"bindings", bindings}})
@@ -218,7 +157,7 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
         return ExitOk;
     }
 
-    WaitFor([&] { return trx.Devices().GetDevByIp(o.ip) != nullptr; }, o.waitMs);
+    search.Wait([&] { return trx.Devices().GetDevByIp(o.ip) != nullptr; });
     TDevice* dev = trx.Devices().GetDevByIp(o.ip);
     if (!dev) {
         Err(QStringLiteral("vekio-cli: no module at %1 answered the search for \"%2\"\n").arg(o.ip, o.word));
@@ -228,7 +167,7 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
     trx.Enqueue(dev, order);
     trx.TmrSendTimer(); // the first send at once, the resends on the pump's ticks
     const int budget = (trx.iReSendNum() + 3) * trx.Timer().Interval();
-    WaitFor([order] { return order->OrderStatus != osUnExecuted && order->OrderStatus != osWaitResult; }, budget);
+    CliWaitFor([order] { return order->OrderStatus != osUnExecuted && order->OrderStatus != osWaitResult; }, budget);
     QString reply = order->sNewRcv;
     const QString status = StatusText(order->OrderStatus);
     if (o.json) {

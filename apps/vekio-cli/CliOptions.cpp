@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "CliSearchOptions.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -48,7 +50,9 @@ QString CheckConfigOptions(const TCliOptions& o, bool withIdentity, bool dryRun,
         return QStringLiteral("--dry-run only goes with config apply or config clone");
     if ((targets || fromSearch) && sub != QLatin1String("clone"))
         return QStringLiteral("--targets and --targets-from-search only go with config clone");
-    if (sub == QLatin1String("clone") && targets == fromSearch)
+    if (sub == QLatin1String("clone") && targets && fromSearch)
+        return QStringLiteral("give either --targets or --targets-from-search, not both");
+    if (sub == QLatin1String("clone") && !targets && !fromSearch)
         return QStringLiteral("config clone needs either --targets or --targets-from-search");
     return {};
 }
@@ -99,6 +103,11 @@ QString CliUsage()
         "                           (address, IP, device name) only with --with-identity\n"
         "  config clone FILE --targets ID,ID,...|IP:ID,... [--dry-run]\n"
         "                           apply FILE to each target in turn (never the identity rows)\n"
+        "  config clone FILE --targets-from-search [--word TEXT] [--search-port N] [--wait MS] [--tcp-port N]\n"
+        "                           [--dry-run]\n"
+        "                           search the network (no --serial, --tcp or --id), check that each module\n"
+        "                           found is of the file's model over Modbus TCP (port 28899), and apply FILE\n"
+        "                           to those at the address each reported; other models are skipped\n"
         "\n"
         "vekio-cli --serial PORT fw-serial IMAGE [--timeout S] [--baud N]\n"
         "                           upgrade the firmware over the serial line: power the module up with Reload\n"
@@ -122,11 +131,13 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         verbose(QStringList{"v", "verbose"}), crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"}),
         statsOpt("stats"), interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE"),
         withIdentity("with-identity"), dryRun("dry-run"), targets("targets", "", "LIST"),
-        targetsFromSearch("targets-from-search");
+        targetsFromSearch("targets-from-search"), tcpPortOpt("tcp-port", "", "N");
     p.addOptions(
         {serial,           baud, parity, data,    stop,     tcp,      model, sensors, id,           lang,   json,
          verbose,          crc,  delay,  helpOpt, statsOpt, interval, count, csv,     withIdentity, dryRun, targets,
          targetsFromSearch});
+    p.addOption(tcpPortOpt);
+    p.addOptions(CliSearchOptionList());
     static const char* const kValueOptions[] = {"enable",    "type",  "trigger", "low",    "high",      "change",
                                                 "condition", "input", "output",  "action", "threshold", "reserved"};
     for (const char* name : kValueOptions)
@@ -183,7 +194,27 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
         return std::nullopt;
     }
 
-    if (p.isSet(serial) == p.isSet(tcp)) {
+    if ((CliSearchOptionsGiven(p) || p.isSet(tcpPortOpt)) && !o.targetsFromSearch) {
+        error = QStringLiteral("--word, --search-port, --wait and --tcp-port only go with --targets-from-search");
+        return std::nullopt;
+    }
+    if (o.targetsFromSearch) {
+        // The search finds the modules and their addresses.
+        if (p.isSet(serial) || p.isSet(tcp) || p.isSet(id)) {
+            error = QStringLiteral("--targets-from-search finds the modules itself: no --serial, --tcp or --id");
+            return std::nullopt;
+        }
+        if (!ReadCliSearchOptions(p, o.search, error))
+            return std::nullopt;
+        if (p.isSet(tcpPortOpt)) {
+            const auto port = Int(p.value(tcpPortOpt));
+            if (!port || *port < 1 || *port > 65535) {
+                error = QStringLiteral("--tcp-port is 1..65535");
+                return std::nullopt;
+            }
+            o.tcpPort = quint16(*port);
+        }
+    } else if (p.isSet(serial) == p.isSet(tcp)) {
         error = QStringLiteral("give either --serial PORT or --tcp HOST[:PORT]");
         return std::nullopt;
     }
@@ -237,6 +268,8 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
             error = QStringLiteral("line settings only go with --serial");
             return std::nullopt;
         }
+    }
+    if (!p.isSet(serial) && !o.targetsFromSearch) {
         const QString t = p.value(tcp);
         const qsizetype colon = t.lastIndexOf(QLatin1Char(':'));
         o.tcpHost = colon < 0 ? t : t.left(colon);

@@ -1,4 +1,5 @@
 #pragma once
+#include "CliSearchOptions.h"
 #include "device/ModelCatalog.h"
 
 #include <QMap>
@@ -34,7 +35,7 @@ struct TCliOptions {
     QString byteSize = QStringLiteral("_8"); // _5 .. _8
     QString stopBits = QStringLiteral("_1"); // _1, _1_5, _2
     QString tcpHost;
-    quint16 tcpPort = 28899;
+    quint16 tcpPort = 28899; // also the port of the modules a search finds (--tcp-port)
 
     // Device.
     int model = 0;
@@ -64,6 +65,7 @@ struct TCliOptions {
     bool dryRun = false;
     QString targets;
     bool targetsFromSearch = false;
+    TCliSearchOptions search; // the search that finds the targets; no word: the model's own
 
     bool Serial() const { return !serialPort.isEmpty(); }
 };

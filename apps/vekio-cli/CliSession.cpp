@@ -164,7 +164,8 @@ int TCliSession::Run()
 
 int TCliSession::RunCommandLine()
 {
-    if (!Connect())
+    // A clone to the modules a search finds connects to each of them in turn.
+    if (!FOpt.targetsFromSearch && !Connect())
         return Fail(ExitConnection,
                     FOpt.Serial() ? QStringLiteral("cannot open serial port %1").arg(FOpt.serialPort)
                                   : QStringLiteral("cannot connect to %1:%2").arg(FOpt.tcpHost).arg(FOpt.tcpPort));

@@ -3,12 +3,15 @@
 #include "CliView.h"
 #include "log/MemoryLogPane.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class TDeviceCore;
+struct TConfigData;
+struct TConfigTarget;
 
 // One run of vekio-cli: sets the device core up for the model, connects, runs the
 // command on the same core objects the GUI uses, waits (bounded by the pacing) until
@@ -50,6 +53,18 @@ private:
     int RunConfigDiff(const QString& path);
     int RunConfigApply(const QString& path);
     int RunConfigClone(const QString& path);
+    // What a clone from a search adds to its report: the search with the modules it
+    // found, parts of the summary ("skipped (other model)": modules), and whether a
+    // found module was left out that may be of the file's model.
+    struct TCloneExtras {
+        QJsonObject search;
+        QList<std::pair<QString, QStringList>> summary;
+        bool failed = false;
+    };
+    int CloneTo(const QString& path, const TConfigData& file, const QList<TConfigTarget>& targets,
+                const TCloneExtras& extras);
+    // CliCloneSearch.cpp
+    int RunConfigCloneFromSearch(const QString& path, const TConfigData& file);
 
     // Runs the event loop until `done` holds or `ms` have passed; true when done.
     bool WaitFor(const std::function<bool()>& done, int ms);

@@ -72,11 +72,32 @@ TEST(CliConfig, OptionsGoWithTheirSubcommands)
         {"config", "apply", "x.json", "--targets", "1"},
         {"config", "clone", "x.json"},
         {"read", "--dry-run"},
+        {"read", "--word", "NET-IO"},
+        {"config", "clone", "x.json", "--targets", "1", "--tcp-port", "502"},
     };
     for (const QStringList& args : bad) {
         const CliRun r = Cli(base + args);
         EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+    // A clone from a search finds its modules itself. Every line here is refused
+    // before anything is sent: no search leaves this host.
+    const QStringList clone{"--model", "11", "config", "clone", "x.json", "--targets-from-search"};
+    const QList<std::pair<QStringList, const char*>> search = {
+        {{"--targets", "1"}, "not both"},
+        {{"--tcp", "127.0.0.1"}, "no --serial, --tcp or --id"},
+        {{"--serial", "/dev/null"}, "no --serial, --tcp or --id"},
+        {{"--id", "3"}, "no --serial, --tcp or --id"},
+        {{"--baud", "9600"}, "line settings only go with --serial"},
+        {{"--wait", "5"}, "--wait is 100..60000 ms"},
+        {{"--search-port", "0"}, "--search-port is 1..65535"},
+        {{"--word", ""}, "--word needs a text"},
+        {{"--tcp-port", "70000"}, "--tcp-port is 1..65535"},
+    };
+    for (const auto& [args, why] : search) {
+        const CliRun r = Cli(clone + args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(why))) << r.err.toStdString();
     }
 }
 

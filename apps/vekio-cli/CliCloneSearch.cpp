@@ -1,0 +1,135 @@
+// vekio-cli config clone FILE --targets-from-search: the network search finds the
+// modules, each is checked to be of the file's model, and the file goes to those.
+#include "CliOutput.h"
+#include "CliSearch.h"
+#include "CliSession.h"
+#include "device/ConfigClone.h"
+#include "device/DeviceCore.h"
+#include "device/ModelCheck.h"
+#include "link/ProcessValues.h"
+#include "util/TerminalText.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+// A module as its search answer gave it.
+struct TFound {
+    QString ip;
+    QString idText;
+    QJsonObject json;
+};
+
+QString ModelName(int model)
+{
+    const TModelInfo* m = ModelCatalog::Find(model);
+    return m ? QLatin1String(m->name) : QStringLiteral("model %1").arg(model);
+}
+
+} // namespace
+
+int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData& file)
+{
+    // The model check checks against the core's model: it must be the file's.
+    if (file.model != FOpt.model)
+        return Fail(ExitUsage, QStringLiteral("%1 is a file of %2; --model says %3")
+                                   .arg(path, ModelName(file.model), ModelName(FOpt.model)));
+    TCliSearchOptions options = FOpt.search;
+    if (options.word.isEmpty())
+        options.word = FCore->Layout().searchWord;
+
+    QList<TFound> found;
+    QJsonArray bindings;
+    {
+        TCliSearch search(options, FOpt.verbose);
+        if (!search.Start())
+            return ExitConnection;
+        search.Wait();
+        TDevices& devs = search.Trx().Devices();
+        for (int i = 0; i < devs.Count(); ++i) {
+            const TDevice* d = devs.GetItem(i);
+            found.append({d->DsIp, d->DsVer, TCliSearch::DeviceJson(*d)});
+        }
+        for (int i = 0; i < search.Trx().UdpSvr().BindingCount(); ++i)
+            bindings.append(search.Trx().UdpSvr().Binding(i).IP);
+    } // the search port is free again before the clone
+    if (found.isEmpty())
+        return Fail(ExitFailed, QStringLiteral("no module answered the search for \"%1\" on port %2 within %3 ms: "
+                                               "nothing done")
+                                    .arg(options.word)
+                                    .arg(options.searchPort)
+                                    .arg(options.waitMs));
+    std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
+        return QHostAddress(a.ip).toIPv4Address() < QHostAddress(b.ip).toIPv4Address();
+    });
+
+    const QString model = ModelName(file.model);
+    if (!FOpt.json)
+        Out(QStringLiteral("%1 module(s) answered the search for \"%2\"\n").arg(found.size()).arg(options.word));
+    QList<TConfigTarget> targets;
+    QStringList other, unusable, unchecked;
+    QJsonArray list;
+    for (TFound& f : found) {
+        bool ok = false;
+        const int id = f.idText.toInt(&ok);
+        QString verdict, reason, line; // no line: a target
+        if (!ok || id < 1 || id > 253) {
+            // No Modbus address to reach it at: neither checked nor written.
+            verdict = QStringLiteral("unusable");
+            reason = QStringLiteral("device id \"%1\" is not an address 1..253").arg(f.idText);
+            line = QStringLiteral("%1: not usable").arg(f.ip);
+            unusable << f.ip;
+        } else {
+            const TConfigTarget target{id, f.ip};
+            const TModelCheck check = ModelCheck::Check(*FCore, f.ip, FOpt.tcpPort, id);
+            verdict = TModelCheck::VerdictName(check.verdict);
+            reason = check.reason;
+            switch (check.verdict) {
+            case TModelCheck::Same: targets.append(target); break;
+            case TModelCheck::Other:
+                line = target.Text() + QStringLiteral(": skipped: other model");
+                other << target.Text();
+                break;
+            case TModelCheck::Unreachable:
+                line = target.Text() + QStringLiteral(": not checked");
+                unchecked << target.Text();
+                break;
+            }
+        }
+        f.json["model"] = verdict;
+        if (!reason.isEmpty())
+            f.json["reason"] = reason;
+        list.append(f.json);
+        if (!FOpt.json && !line.isEmpty())
+            Out(QStringLiteral("%1 (%2)\n").arg(line, TerminalSafeText(reason)));
+    }
+    FCore->DropNetModule();
+    G().GNetPort = FOpt.tcpPort; // the clone connects to each target on this port
+
+    TCloneExtras extras;
+    extras.search = QJsonObject{{"word", options.word},
+                                {"searchPort", options.searchPort},
+                                {"tcpPort", FOpt.tcpPort},
+                                {"bindings", bindings},
+                                {"found", list}};
+    extras.summary = {{QStringLiteral("skipped (other model)"), other},
+                      {QStringLiteral("not checked"), unchecked},
+                      {QStringLiteral("not usable"), unusable}};
+    // A module that may be of the model but was not reached leaves the clone undone.
+    extras.failed = !unchecked.isEmpty() || !unusable.isEmpty();
+    if (targets.isEmpty()) {
+        if (FOpt.json)
+            Print(QJsonObject{{"file", path},
+                              {"targets", QJsonArray()},
+                              {"verified", 0},
+                              {"total", 0},
+                              {"search", extras.search}},
+                  QString());
+        return Fail(ExitFailed,
+                    QStringLiteral("no %1 among the %2 module(s) found: nothing done").arg(model).arg(found.size()));
+    }
+    return CloneTo(path, file, targets, extras);
+}

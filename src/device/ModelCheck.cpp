@@ -1,0 +1,75 @@
+#include "ModelCheck.h"
+
+#include "DeviceCore.h"
+#include "ModelCatalog.h"
+#include "link/ProcessValues.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+QString TModelCheck::VerdictName(TVerdict verdict)
+{
+    switch (verdict) {
+    case Same: return QStringLiteral("same");
+    case Other: return QStringLiteral("other");
+    case Unreachable: return QStringLiteral("unreachable");
+    }
+    return {};
+}
+
+namespace ModelCheck {
+
+TModelCheck Check(TDeviceCore& core, const QString& ip, quint16 port, int address, int connectMs)
+{
+    TModelCheck result;
+    if (!core.UseNetModule(ip, port, address, connectMs)) {
+        result.reason = QStringLiteral("cannot connect to %1:%2").arg(ip).arg(port);
+        return result;
+    }
+    core.CloseSearchAndReadWrite(); // an auto-refresh would mix its polls in
+    core.Queue().Clear();
+    const int exceptions = core.ExceptionTotal();
+    const int timeouts = core.Queue().TimedOutTotal();
+    const int lost = core.Queue().LostTotal();
+    auto failed = [&] {
+        return core.ExceptionTotal() != exceptions || core.Queue().TimedOutTotal() != timeouts ||
+               core.Queue().LostTotal() != lost;
+    };
+    if (!core.PollOnce()) {
+        result.reason = QStringLiteral("nothing to poll");
+        return result;
+    }
+    // Each read may take its sending tick and its waiting ticks; the first refusal
+    // or time-out already decides.
+    const int interval = core.ActiveLink().PacingMs(TPacing{false, false, 123});
+    const int budget = core.Queue().Count() * (TRequestQueue::WaitingTicks + 1) * interval + 2000;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (core.Queue().IsEmpty() || failed() || clock.elapsed() >= budget)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    const bool done = core.Queue().IsEmpty();
+    core.Queue().Clear();
+    const TModelInfo* model = ModelCatalog::Find(core.Map().Model());
+    const QString name = model ? QLatin1String(model->name) : QStringLiteral("model %1").arg(core.Map().Model());
+    if (core.ExceptionTotal() != exceptions) {
+        result.verdict = TModelCheck::Other;
+        result.reason = QStringLiteral("the module refused an IO read of %1").arg(name);
+    } else if (core.Queue().LostTotal() != lost) {
+        result.reason = QStringLiteral("the connection was lost");
+    } else if (core.Queue().TimedOutTotal() != timeouts || !done) {
+        result.reason = QStringLiteral("no answer at address %1").arg(address);
+    } else {
+        result.verdict = TModelCheck::Same;
+    }
+    return result;
+}
+
+} // namespace ModelCheck
