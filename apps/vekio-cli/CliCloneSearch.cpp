@@ -20,6 +20,7 @@ namespace {
 struct TFound {
     QString ip;
     QString idText;
+    std::optional<int> address; // the reported address when a frame can carry it
     QJsonObject json;
 };
 
@@ -51,7 +52,7 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
         TDevices& devs = search.Trx().Devices();
         for (int i = 0; i < devs.Count(); ++i) {
             const TDevice* d = devs.GetItem(i);
-            found.append({d->DsIp, d->DsVer, TCliSearch::DeviceJson(*d)});
+            found.append({d->DsIp, d->DsVer, d->ModbusAddress(), TCliSearch::DeviceJson(*d)});
         }
         for (int i = 0; i < search.Trx().UdpSvr().BindingCount(); ++i)
             bindings.append(search.Trx().UdpSvr().Binding(i).IP);
@@ -73,18 +74,16 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
     QStringList other, unusable, unchecked;
     QJsonArray list;
     for (TFound& f : found) {
-        bool ok = false;
-        const int id = f.idText.toInt(&ok);
         QString verdict, reason, line; // no line: a target
-        if (!ok || id < 1 || id > 253) {
+        if (!f.address) {
             // No Modbus address to reach it at: neither checked nor written.
             verdict = QStringLiteral("unusable");
             reason = QStringLiteral("device id \"%1\" is not an address 1..253").arg(f.idText);
             line = QStringLiteral("%1: not usable").arg(f.ip);
             unusable << f.ip;
         } else {
-            const TConfigTarget target{id, f.ip};
-            const TModelCheck check = ModelCheck::Check(*FCore, f.ip, FOpt.tcpPort, id);
+            const TConfigTarget target{*f.address, f.ip};
+            const TModelCheck check = ModelCheck::Check(*FCore, f.ip, FOpt.tcpPort, *f.address);
             verdict = TModelCheck::VerdictName(check.verdict);
             reason = check.reason;
             switch (check.verdict) {

@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "CliSearch.h"
+#include "util/DelayMs.h"
 #include "util/HexText.h"
 #include "util/TerminalText.h"
 
@@ -167,7 +168,7 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
     trx.Enqueue(dev, order);
     trx.TmrSendTimer(); // the first send at once, the resends on the pump's ticks
     const int budget = (trx.iReSendNum() + 3) * trx.Timer().Interval();
-    CliWaitFor([order] { return order->OrderStatus != osUnExecuted && order->OrderStatus != osWaitResult; }, budget);
+    WaitUntilMs([order] { return order->OrderStatus != osUnExecuted && order->OrderStatus != osWaitResult; }, budget);
     QString reply = order->sNewRcv;
     const QString status = StatusText(order->OrderStatus);
     if (o.json) {

@@ -1,27 +1,8 @@
 #include "CliSearch.h"
 
 #include "CliOutput.h"
+#include "util/DelayMs.h"
 #include "util/TerminalText.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-
-void CliWaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= ms)
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-}
 
 TCliSearch::TCliSearch(const TCliSearchOptions& options, bool verbose) : FOptions(options)
 {
@@ -55,7 +36,7 @@ bool TCliSearch::Start(std::function<void(TDevice*)> found)
 
 void TCliSearch::Wait(const std::function<bool()>& done)
 {
-    CliWaitFor(
+    WaitUntilMs(
         done ? done : [] { return false; }, FOptions.waitMs);
 }
 

@@ -8,9 +8,6 @@
 
 #include <functional>
 
-// Runs the event loop until `done` holds or `ms` have passed.
-void CliWaitFor(const std::function<bool()>& done, int ms);
-
 // One network search of vekio-cli: binds the search port on every local IPv4 address,
 // broadcasts the word through each and collects the answers. Warnings (a held port,
 // a failed bind) go to stderr, the whole traffic too with `verbose`.

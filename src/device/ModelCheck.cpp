@@ -3,10 +3,7 @@
 #include "DeviceCore.h"
 #include "ModelCatalog.h"
 #include "link/ProcessValues.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include "util/DelayMs.h"
 
 QString TModelCheck::VerdictName(TVerdict verdict)
 {
@@ -28,7 +25,7 @@ TModelCheck Check(TDeviceCore& core, const QString& ip, quint16 port, int addres
         return result;
     }
     core.CloseSearchAndReadWrite(); // an auto-refresh would mix its polls in
-    core.Queue().Clear();
+    core.CancelRequests();
     const int exceptions = core.ExceptionTotal();
     const int timeouts = core.Queue().TimedOutTotal();
     const int lost = core.Queue().LostTotal();
@@ -44,19 +41,9 @@ TModelCheck Check(TDeviceCore& core, const QString& ip, quint16 port, int addres
     // or time-out already decides.
     const int interval = core.ActiveLink().PacingMs(TPacing{false, false, 123});
     const int budget = core.Queue().Count() * (TRequestQueue::WaitingTicks + 1) * interval + 2000;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (core.Queue().IsEmpty() || failed() || clock.elapsed() >= budget)
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
+    WaitUntilMs([&] { return core.Queue().IsEmpty() || failed(); }, budget);
     const bool done = core.Queue().IsEmpty();
-    core.Queue().Clear();
+    core.CancelRequests();
     const TModelInfo* model = ModelCatalog::Find(core.Map().Model());
     const QString name = model ? QLatin1String(model->name) : QStringLiteral("model %1").arg(core.Map().Model());
     if (core.ExceptionTotal() != exceptions) {
