@@ -4,6 +4,7 @@
 // time to add one refresh to the history, the time of one redraw, the points held,
 // the resident memory before and after, and the CPU the hour would cost.
 #include "device/DataBind.h"
+#include "device/ModelCatalog.h"
 #include "device/TrendBuffer.h"
 #include "ui/FrmMainTrendPage.h"
 
@@ -64,7 +65,9 @@ int main(int argc, char** argv)
     io.SetModel(13);
     TDataBind volts, temp;
     volts.StartAddr = 88;
+    volts.Panel = ModelCatalog::PanelTarget(13, TPanelAI, 88);
     temp.StartAddr = 80;
+    temp.Panel = ModelCatalog::PanelTarget(13, TPanelAI, 80);
 
     const long rssBefore = RssKb();
     const double cpuBefore = CpuSeconds();

@@ -45,7 +45,7 @@ QString SensorsText(const ModelCatalog::TChannelFlags& f)
 QString ReportRangeError(int model, const ModelCatalog::TChannelFlags& flags, quint16 reg, const QList<quint16>& w)
 {
     using namespace ReportCodec;
-    const bool delta = model == 17;
+    const bool delta = ModelCatalog::InfoOf(model).reportPerChannel;
     auto limits = [&](TReportKind kind, int first) -> QString {
         for (int i = first; i < w.size(); ++i)
             if (!InRange(kind, w[i]))

@@ -43,6 +43,16 @@ struct TCoilWrite {
     bool on = false;
 };
 
+// What a read feeds on the IO panel: LEDs or switches from `first` (one bit each), or
+// the instrument the first register feeds and how many registers feed instruments
+// in a row (thermometer 1..2, meter 1..8).
+struct TPanelTarget {
+    enum Kind { None, Leds, Switches, Thermometer, Meter } kind = None;
+    int first = 0;
+    int span = 0;
+    bool operator==(const TPanelTarget&) const = default;
+};
+
 // A register binding; queued, a request. Requests are fresh copies of map entries
 // made by RequestBuilder, which fills every field once: the queue and the
 // dispatcher read these fields and never take the frame apart again.
@@ -57,6 +67,9 @@ public:
     // The grid row that shows the entry; nullptr for entries without one. Resolve it
     // through TGridModel::RowOf: a request may outlive the grid it was made for.
     const TGridRow* Row = nullptr;
+    // Where the values of a read land on the IO panel; set once when the map entry is
+    // made, so the panel never works it out from the address.
+    TPanelTarget Panel;
     TDtaType DataType = Tdata;
     TOpera Opera = Tread;
     bool IsRefresh = false;

@@ -24,15 +24,13 @@ QString Fixed(int value, int divisor, int decimals)
 
 int TIoPanelState::DiCount(int model)
 {
-    // The panel routine counts inputs like outputs on every model; 15 and 16 have
-    // no input binding, so their 16 is never used.
-    return DoCount(model);
+    // The SIGMA models have no inputs: no DI column, whatever their output count.
+    return ModelCatalog::InfoOf(model).diCount;
 }
 
 int TIoPanelState::DoCount(int model)
 {
-    const TModelInfo* m = ModelCatalog::Find(model);
-    return m ? m->doCount : 0;
+    return ModelCatalog::InfoOf(model).doCount;
 }
 
 QString TIoPanelState::CurrentText(int microAmps)
@@ -56,29 +54,33 @@ void TIoPanelState::Notify(TPart part) const
 
 void TIoPanelState::ShowPanelDI(const TDataBind& binding, const QByteArray& data)
 {
-    if (binding.StartAddr != ModelCatalog::RegistersOf(FModel).inputs || data.isEmpty())
+    const TPanelTarget& t = binding.Panel;
+    if (t.kind != TPanelTarget::Leds || data.isEmpty())
         return;
-    // Only eight LEDs exist; the 16-input count of the SIGMA models never reaches here.
-    const int n = qMin(DiCount(FModel), 8);
-    for (int i = 1; i <= n; ++i) {
-        FLeds[i - 1] = quint8(data[0]) & (1 << (i - 1));
-        FLedKnown[i - 1] = true;
+    for (int k = 0; k < t.span && k / 8 < data.size(); ++k) {
+        const int n = t.first + k;
+        if (n < 1 || n > int(FLeds.size()))
+            continue;
+        FLeds[n - 1] = quint8(data[k / 8]) & (1 << (k % 8));
+        FLedKnown[n - 1] = true;
     }
     Notify(pLeds);
 }
 
 void TIoPanelState::ShowPanelDO(const TDataBind& binding, const QByteArray& data)
 {
-    if (binding.StartAddr != ModelCatalog::RegistersOf(FModel).outputs || data.isEmpty())
+    const TPanelTarget& t = binding.Panel;
+    if (t.kind != TPanelTarget::Switches || data.isEmpty())
         return;
-    const int n = DoCount(FModel);
-    for (int i = 1; i <= n; ++i) {
-        Switch& s = FSwitches[i - 1];
-        const int byte = i <= 8 ? 0 : 1;
+    for (int k = 0; k < t.span; ++k) {
+        const int n = t.first + k;
+        if (n < 1 || n > int(FSwitches.size()))
+            continue;
+        Switch& s = FSwitches[n - 1];
         // A switch whose own write is being sent keeps its state; a reply too short
         // for switches 9..16 leaves them as they are.
-        if (s.enabled && byte < data.size()) {
-            s.on = quint8(data[byte]) & (1 << ((i - 1) % 8));
+        if (s.enabled && k / 8 < data.size()) {
+            s.on = quint8(data[k / 8]) & (1 << (k % 8));
             s.known = true;
         }
         s.enabled = true;
@@ -89,21 +91,24 @@ void TIoPanelState::ShowPanelDO(const TDataBind& binding, const QByteArray& data
 void TIoPanelState::ShowPanelAI(const TDataBind& binding, const QByteArray& data)
 {
     const int registers = int(data.size() / 2);
-    const TAnalogTarget target = ModelCatalog::AnalogTarget(FModel, binding.StartAddr);
-    if (registers < 1 || target.kind == TAnalogTarget::None)
+    const TPanelTarget& t = binding.Panel;
+    const bool thermometer = t.kind == TPanelTarget::Thermometer;
+    if (registers < 1 || (!thermometer && t.kind != TPanelTarget::Meter))
         return;
     // A read shorter than the target's span feeds the instruments it reaches.
-    for (int i = 0; i < qMin(target.span, registers); ++i) {
-        if (target.kind == TAnalogTarget::Thermometer)
-            SetThermometerRaw(target.first + i, Word(data, 2 * i));
+    for (int i = 0; i < qMin(t.span, registers); ++i) {
+        if (thermometer)
+            SetThermometerRaw(t.first + i, Word(data, 2 * i));
         else
-            SetMeterRaw(target.first + i, Word(data, 2 * i));
+            SetMeterRaw(t.first + i, Word(data, 2 * i));
     }
-    Notify(target.kind == TAnalogTarget::Thermometer ? pThermometers : pMeters);
+    Notify(thermometer ? pThermometers : pMeters);
 }
 
 void TIoPanelState::SetMeterRaw(int n, int raw)
 {
+    if (n < 1 || n > int(FMeters.size()))
+        return;
     Gauge& g = FMeters[n - 1];
     g.raw = raw;
     const bool current = n >= 5;
@@ -113,6 +118,8 @@ void TIoPanelState::SetMeterRaw(int n, int raw)
 
 void TIoPanelState::SetThermometerRaw(int n, int raw)
 {
+    if (n < 1 || n > int(FThermometers.size()))
+        return;
     Gauge& g = FThermometers[n - 1];
     g.raw = raw;
     g.text = TemperatureText(raw);

@@ -8,9 +8,10 @@ class TDataBind;
 
 // What the IO panel shows, headless: the eight DI LEDs, sixteen DO switches, eight
 // analog meters (1..4 voltage, 5..8 current) and two thermometers, fed by the
-// dispatcher through ShowPanelDI / ShowPanelDO / ShowPanelAI. Each LED and switch
-// shows one bit of its status word (LED i and switch i: bit i-1; switches 9..16 the
-// bits of the second data byte). The GUI paints these states.
+// dispatcher through ShowPanelDI / ShowPanelDO / ShowPanelAI. Each reply lands where
+// its request's `Panel` target says; a request without one changes nothing. Each LED
+// and switch shows one bit of its status word (LED i and switch i: bit i-1; switches
+// 9..16 the bits of the second data byte). The GUI paints these states.
 class TIoPanelState {
 public:
     struct Switch {
@@ -32,7 +33,7 @@ public:
     int Model() const { return FModel; }
     void SetObserver(Observer observer) { FObserver = std::move(observer); }
 
-    // Counts of the model as the display routines know them.
+    // Counts of the model as the IO page's columns know them.
     static int DiCount(int model);
     static int DoCount(int model);
 

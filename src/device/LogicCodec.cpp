@@ -1,5 +1,6 @@
 #include "LogicCodec.h"
 
+#include "ModelCatalog.h"
 #include "ReportCodec.h"
 #include "link/ModbusRtu.h"
 #include "util/CoreTexts.h"
@@ -10,17 +11,14 @@ namespace LogicCodec {
 
 namespace {
 
-bool Classic8(int model)
+TLogicRules RulesOf(int model)
 {
-    return model == 11 || model == 12;
+    return ModelCatalog::InfoOf(model).logic;
 }
-bool Lamda(int model)
+bool HasThresholds(int model)
 {
-    return model == 13 || model == 14;
-}
-bool Delta(int model)
-{
-    return model == 17 || model == 18;
+    const TLogicRules r = RulesOf(model);
+    return r == TLogicRules::TemperatureAndTwoChannels || r == TLogicRules::FourChannels;
 }
 
 TLogicItem Item(const char* key, const char* text, quint8 code, TThresholdKind kind = tkNone)
@@ -39,9 +37,10 @@ QVector<TLogicItem> Numbered(const char* keyPrefix, const char* textPrefix, quin
     return out;
 }
 
+// The lists keep their four design entries on a model without logic rules.
 int InputCount(int model)
 {
-    return Classic8(model) ? 8 : 4;
+    return HasLogic(model) ? ModelCatalog::InfoOf(model).diCount : 4;
 }
 
 ReportCodec::TReportKind ReportKind(TThresholdKind kind)
@@ -79,7 +78,7 @@ std::optional<TLogicCmd> Decode(const QByteArray& d)
 
 bool HasLogic(int model)
 {
-    return Classic8(model) || Lamda(model) || Delta(model);
+    return RulesOf(model) != TLogicRules::None;
 }
 
 QVector<TLogicItem> Conditions(int model)
@@ -90,16 +89,26 @@ QVector<TLogicItem> Conditions(int model)
         Item("resFrameConditionItems2", "Greater than or equal to the threshold action", lcAtLeast);
     const TLogicItem atMost = Item("resFrameConditionItems3", "Less than or equal to threshold action", lcAtMost);
     const TLogicItem button = Item("resFrameConditionItems4", "Button Control", lcButton);
-    if (Classic8(model))
-        return {follow, inverse, button};
-    if (Lamda(model) || Delta(model))
+    if (HasThresholds(model))
         return {follow, inverse, atLeast, atMost, button};
+    if (HasLogic(model))
+        return {follow, inverse, button};
     return {};
 }
 
 int OutputCount(int model)
 {
-    return Classic8(model) ? 8 : 4;
+    return HasLogic(model) ? ModelCatalog::InfoOf(model).doCount : 4;
+}
+
+bool ThresholdFollowsEnable(int model)
+{
+    return RulesOf(model) == TLogicRules::TemperatureAndTwoChannels;
+}
+
+bool InputRequired(int model)
+{
+    return RulesOf(model) == TLogicRules::FourChannels;
 }
 
 QVector<TLogicItem> Actions()
@@ -118,13 +127,13 @@ QVector<TLogicItem> Inputs(int model, quint8 condition)
     case lcButton: return Numbered("resFrameInptButton", "Button", icButton, InputCount(model));
     case lcAtLeast:
     case lcAtMost:
-        if (Lamda(model))
+        if (RulesOf(model) == TLogicRules::TemperatureAndTwoChannels)
             return {Item("resFrameInputItems0", "temperature", icTemperature, tkTemperature),
                     Item("resFrameInputItems1", "voltage1", icVoltage, tkVoltage),
                     Item("resFrameInputItems2", "voltage2", icVoltage + 1, tkVoltage),
                     Item("resFrameInputItems3", "electricity1", icCurrent, tkCurrent),
                     Item("resFrameInputItems4", "electricity2", icCurrent + 1, tkCurrent)};
-        if (Delta(model))
+        if (RulesOf(model) == TLogicRules::FourChannels)
             return {Item("resFrameInputItems1", "voltage1", icVoltage, tkVoltage),
                     Item("resFrameInputItems2", "voltage2", icVoltage + 1, tkVoltage),
                     Item("resFrameInputItemsv3", "voltage3", icVoltage + 2, tkVoltage),
@@ -145,7 +154,7 @@ bool ActionEnabled(quint8 condition)
 
 bool ThresholdEnabled(int model, quint8 condition)
 {
-    return (Lamda(model) || Delta(model)) && (condition == lcAtLeast || condition == lcAtMost);
+    return HasThresholds(model) && (condition == lcAtLeast || condition == lcAtMost);
 }
 
 QString TemperatureRangeText()
@@ -208,7 +217,7 @@ TLogicEncoded Encode(int model, const TLogicChoice& choice, const QLocale& local
             c.condition = lcButton;
         } else if (condition == lcAtLeast || condition == lcAtMost) {
             c.condition = condition;
-            if (!hasInput && Delta(model)) {
+            if (!hasInput && InputRequired(model)) {
                 // There is no input code for "nothing" among these; the module would
                 // read a wrong one.
                 out.status = TLogicEncoded::Refused;

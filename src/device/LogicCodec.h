@@ -45,7 +45,7 @@ struct TLogicItem {
 bool HasLogic(int model);
 // Condition list of a row, in list order.
 QVector<TLogicItem> Conditions(int model);
-// Output list: DO-1..DO-4, DO-1..DO-8 on models 11 and 12.
+// Output list: the model's DO-1..DO-n (four on a model without logic rules).
 int OutputCount(int model);
 QVector<TLogicItem> Actions();
 // The input list of a condition code; empty for none or a model without logic.
@@ -54,6 +54,11 @@ QVector<TLogicItem> Inputs(int model, quint8 condition);
 // greater/less conditions only.
 bool ActionEnabled(quint8 condition);
 bool ThresholdEnabled(int model, quint8 condition);
+// The threshold box is enabled and disabled with its row like the action list (the
+// temperature-and-two-channel rules); otherwise it keeps what the condition set.
+bool ThresholdFollowsEnable(int model);
+// A greater/less row must name its input: no code stands for "none" among them.
+bool InputRequired(int model);
 
 // Fixed warnings.
 QString TemperatureRangeText(); // "温度范围为-100~200，请重新输入"

@@ -1,6 +1,7 @@
 #include "LogicRowsState.h"
 
 #include "MainView.h"
+#include "ModelCatalog.h"
 
 using namespace LogicCodec;
 
@@ -53,7 +54,7 @@ void TLogicRowsState::LogicEnableClick(int row, bool checked)
     const bool follow = code == lcFollow || code == lcFollowInverse;
     r.listsEnabled = checked;
     r.actionEnabled = checked && !follow;
-    if (!checked || FModel == 13 || FModel == 14)
+    if (!checked || ThresholdFollowsEnable(FModel))
         r.thresholdEnabled = checked && !follow;
 }
 
@@ -85,7 +86,8 @@ TLogicChoice TLogicRowsState::Choice(int row) const
 
 int TLogicRowsState::SplitterHeight(int model, bool visible)
 {
-    if (model == 18)
+    // Without the report pane below it the splitter holds the logic panel alone.
+    if (!ModelCatalog::InfoOf(model).reportPane)
         return visible ? 192 : 1;
     return visible ? 305 : 113;
 }

@@ -12,28 +12,38 @@ const QList<TModelInfo>& All()
     constexpr TModelRegisters kSigma{179, 177, 4232, 106, 0, -1, -1, -1, -1};
     constexpr TModelRegisters kDelta{179, 177, 4232, 106, 0, 32, -1, 88, 96};
     constexpr TModelRegisters kOmegax{25068, 25001, 25052, 106, 1280, 1024, 25069, 25073, 25077};
+    using L = TLogicRules;
+    // number, name, title, DI, DO, sensor choices, analog channels, full-read requests,
+    // registers, analog per channel, Ethernet firmware, logic rules, report per
+    // channel, report pane
     static const QList<TModelInfo> models = {
-        {11, "KAPPA-NW", "KAPPA-NW", 8, 8, 0, 43, kKappa, false, false},
-        {12, "KAPPA-CM", "KAPPA-CM", 8, 8, 0, 23, kKappa, false, false},
-        {13, "LAMDA-NW", "LAMDAT-NW", 4, 4, 1, 61, kLamda, false, false},
-        {14, "LAMDA-CM", "LAMDAT-CM", 4, 4, 1, 46, kLamda, false, false},
-        {15, "SIGMA-NW", "SIGMA-NW", 0, 16, 0, 43, kSigma, false, false},
-        {16, "SIGMA-CM", "SIGMA-CM", 0, 16, 0, 31, kSigma, false, false},
-        {17, "DELTA-CX", "DELTA-CX", 4, 4, 4, 48, kDelta, true, false},
-        {18, "DELTA-RF", "DELTA-RF", 4, 4, 4, 37, kDelta, true, false},
-        {19, "OMEGAX", "OMEGAX", 8, 8, 1, 39, kOmegax, false, true},
+        {11, "KAPPA-NW", "KAPPA-NW", 8, 8, 0, 0, 43, kKappa, false, false, L::Digital, false, true},
+        {12, "KAPPA-CM", "KAPPA-CM", 8, 8, 0, 0, 23, kKappa, false, false, L::Digital, false, true},
+        {13, "LAMDA-NW", "LAMDAT-NW", 4, 4, 1, 2, 61, kLamda, false, false, L::TemperatureAndTwoChannels, false, true},
+        {14, "LAMDA-CM", "LAMDAT-CM", 4, 4, 1, 2, 46, kLamda, false, false, L::TemperatureAndTwoChannels, false, true},
+        {15, "SIGMA-NW", "SIGMA-NW", 0, 16, 0, 0, 43, kSigma, false, false, L::None, false, true},
+        {16, "SIGMA-CM", "SIGMA-CM", 0, 16, 0, 0, 31, kSigma, false, false, L::None, false, true},
+        {17, "DELTA-CX", "DELTA-CX", 4, 4, 4, 4, 48, kDelta, true, false, L::FourChannels, true, true},
+        {18, "DELTA-RF", "DELTA-RF", 4, 4, 4, 4, 37, kDelta, true, false, L::FourChannels, false, false},
+        {19, "OMEGAX", "OMEGAX", 8, 8, 1, 1, 39, kOmegax, false, true, L::None, false, false},
     };
     return models;
 }
 
-const TModelRegisters& RegistersOf(int number)
+const TModelInfo& InfoOf(int number)
 {
-    static constexpr TModelRegisters kNone{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    static constexpr TModelRegisters kNoRegisters{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    static const TModelInfo kNone{0, "", "", 0, 0, 0, 0, 0, kNoRegisters, false, false, TLogicRules::None, false, true};
     const TModelInfo* m = Find(number);
-    return m ? m->reg : kNone;
+    return m ? *m : kNone;
 }
 
-TAnalogTarget AnalogTarget(int model, int start)
+const TModelRegisters& RegistersOf(int number)
+{
+    return InfoOf(number).reg;
+}
+
+TPanelTarget AnalogTarget(int model, int start)
 {
     const TModelInfo* m = Find(model);
     if (!m || start < 0)
@@ -41,18 +51,34 @@ TAnalogTarget AnalogTarget(int model, int start)
     const TModelRegisters& r = m->reg;
     if (m->analogPerChannel) {
         if (r.voltage >= 0 && start >= r.voltage && start < r.voltage + 4)
-            return {TAnalogTarget::Meter, start - r.voltage + 1, 1};
+            return {TPanelTarget::Meter, start - r.voltage + 1, 1};
         if (r.current >= 0 && start >= r.current && start < r.current + 4)
-            return {TAnalogTarget::Meter, start - r.current + 5, 1};
+            return {TPanelTarget::Meter, start - r.current + 5, 1};
         return {};
     }
     if (start == r.temperature)
-        return {TAnalogTarget::Thermometer, 1, 2};
+        return {TPanelTarget::Thermometer, 1, 2};
     if (start == r.voltage)
-        return {TAnalogTarget::Meter, 1, 2};
+        return {TPanelTarget::Meter, 1, 2};
     if (start == r.current)
-        return {TAnalogTarget::Meter, 5, 2};
+        return {TPanelTarget::Meter, 5, 2};
     return {};
+}
+
+TPanelTarget PanelTarget(int model, TDtaType type, int start)
+{
+    const TModelInfo* m = Find(model);
+    if (!m || start < 0)
+        return {};
+    switch (type) {
+    // Eight LEDs exist: a 16-input count never reaches past them.
+    case TPanelDI:
+        return start == m->reg.inputs ? TPanelTarget{TPanelTarget::Leds, 1, qMin(m->diCount, 8)} : TPanelTarget{};
+    case TPanelDO:
+        return start == m->reg.outputs ? TPanelTarget{TPanelTarget::Switches, 1, m->doCount} : TPanelTarget{};
+    case TPanelAI: return AnalogTarget(model, start);
+    default: return {};
+    }
 }
 
 const TModelInfo* Find(int number)
@@ -91,28 +117,13 @@ bool SensorFlags(int model, const QList<TSensor>& choices, TChannelFlags& out)
         f.voltage[channel] = s == TSensor::Voltage;
     };
     auto chosen = [&choices](int i) { return i < choices.size() && choices[i] != TSensor::None; };
-    switch (model) {
-    case 13:
-    case 14:
-        if (!chosen(0))
+    const TModelInfo& m = InfoOf(model);
+    for (int channel = 0; channel < qMin(m.analogChannels, 4); ++channel) {
+        // A single choice applies to every channel of the model.
+        const int i = m.sensorChoices == 1 ? 0 : channel;
+        if (!chosen(i))
             return false;
-        set(0, choices[0]);
-        set(1, choices[0]);
-        break;
-    case 17:
-    case 18:
-        for (int i = 0; i < 4; ++i) {
-            if (!chosen(i))
-                return false;
-            set(i, choices[i]);
-        }
-        break;
-    case 19:
-        if (!chosen(0))
-            return false;
-        set(0, choices[0]);
-        break;
-    default: break;
+        set(channel, choices[i]);
     }
     out = f;
     return true;

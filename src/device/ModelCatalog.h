@@ -1,4 +1,6 @@
 #pragma once
+#include "DataBind.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -26,10 +28,19 @@ constexpr quint16 RestoreDefaults = 0x0002; // settings command register
 constexpr quint16 SaveAsDefaults = 0xAAAA;  // settings command register
 } // namespace ModuleCommand
 
+// What a module's own logic rules (registers 142…) can test, which sets the lists a
+// logic row offers.
+enum class TLogicRules {
+    None,                      // the module has no logic rules
+    Digital,                   // inputs and buttons only
+    TemperatureAndTwoChannels, // also thresholds on the temperature and analog channels 1 and 2
+    FourChannels,              // also thresholds on analog channels 1..4; no temperature
+};
+
 // The nine product models and every fact that differs between them: number, list
 // name, window-title text, channel counts, the fixed request count of a full read
-// (the progress bar moves by it), the registers looked up by model and how the
-// analog channels are read.
+// (the progress bar moves by it), the registers looked up by model, how the analog
+// channels are read, the logic rules and the active-report layout.
 struct TModelInfo {
     int number;           // 11..19
     const char* name;     // list entry, e.g. "KAPPA-NW"
@@ -37,6 +48,7 @@ struct TModelInfo {
     int diCount;          // DI LEDs used
     int doCount;          // DO switches used
     int sensorChoices;    // analog channel choices the selection asks for (0, 1 or 4)
+    int analogChannels;   // channels those choices set: one each, or all from a single choice
     int fullReadRequests; // request count of a full read
     TModelRegisters reg;
     // Each analog channel is read alone (voltage+0..3 feed meters 1..4, current+0..3
@@ -44,14 +56,12 @@ struct TModelInfo {
     bool analogPerChannel;
     // Firmware goes over Ethernet (the network upgrade), not over the serial line.
     bool ethFirmwareUpgrade;
-};
-
-// Where an analog read lands on the IO panel: the instrument its first register
-// feeds and how many registers feed instruments in a row.
-struct TAnalogTarget {
-    enum Kind { None, Thermometer, Meter } kind = None;
-    int first = 0; // thermometer 1..2 or meter 1..8
-    int span = 0;
+    TLogicRules logic;
+    // Active reports are set per channel (registers 1280…, an enable bit per channel
+    // and kind); otherwise from 235 with one enable per kind for both channels.
+    bool reportPerChannel;
+    // The parameter page has the active-report pane below the logic panel.
+    bool reportPane;
 };
 
 namespace ModelCatalog {
@@ -64,10 +74,17 @@ constexpr int LastModel = 19;
 
 // nullptr for a number outside 11..19.
 const TModelInfo* Find(int number);
+// The facts of a model; for a number outside 11..19 a row with no channels, no
+// registers (-1), no logic rules and the usual pane layout.
+const TModelInfo& InfoOf(int number);
 // The registers of a model; all -1 for a number outside 11..19.
 const TModelRegisters& RegistersOf(int number);
 // Where an analog read starting at `start` lands on the IO panel of `model`.
-TAnalogTarget AnalogTarget(int model, int start);
+TPanelTarget AnalogTarget(int model, int start);
+// Where a map entry of `type` starting at `start` lands on the IO panel of `model`:
+// the DI read lights the model's LEDs, the DO read sets its switches, the analog
+// reads go by AnalogTarget; nothing for anything else.
+TPanelTarget PanelTarget(int model, TDtaType type, int start);
 const QList<TModelInfo>& All();
 // A model by its list name (letter case ignored) or by its number as text.
 std::optional<int> Parse(const QString& text);
@@ -79,8 +96,8 @@ QString WindowTitle(int number, const QString& fileVersion);
 enum class TSensor { None, Current, Voltage };
 
 // The channel flags a sensor choice gives on a model, by the selection dialog's
-// rule: LAMDA's one choice applies to channels 1 and 2, DELTA's four choices to
-// channels 1..4 one each, OMEGAX's one choice to channel 1; other models clear all.
+// rule: the model's analog channels take one choice each, or all take its single
+// choice (LAMDA: channels 1 and 2, OMEGAX: channel 1); other models clear all.
 // Returns false (flags untouched) when the model needs choices that are missing.
 struct TChannelFlags {
     bool eletric[4] = {false, false, false, false};

@@ -27,8 +27,6 @@ enum class TStep {
     PanelsSixteenOutputs, // hide RzPanel4 and RzPanel2, show RzPanel5
     PanelsFourChannels,   // hide RzPanel2, show RzPanel6
     HideAdvanced,         // category cxVerticalGridPCatRowMore and row cxMultiEditorRowworkmodem
-    HideReportPane,       // lower pane of RzSplitter1
-    HideConditionBox,     // cxCheckBoxCondition
 };
 
 struct TModelSteps {
@@ -61,12 +59,10 @@ const TModelSteps kModelSteps[] = {
       S::PanelsFourChannels, S::HideLoraRows, S::EthernetRowsOff}},
     {18,
      {S::GreyFourChannels, S::HideWifiRows, S::HideWanRows, S::LayoutCalibrationAndReport, S::ApplyMeterLooks,
-      S::PanelsFourChannels, S::HideApnRows, S::HideSocketClientRows, S::HideAdvanced, S::HideReportPane,
-      S::EthernetRowsOff}},
+      S::PanelsFourChannels, S::HideApnRows, S::HideSocketClientRows, S::HideAdvanced, S::EthernetRowsOff}},
     {19,
-     {S::ApplyMeterLooks, S::HideConditionBox, S::HideApnRows, S::HideWifiRows, S::EthernetRowsOn,
-      S::HideSerialOnlyExtras, S::LayoutCalibrationAndReport, S::HideReportChannelPanels, S::HideLoraRows,
-      S::HideSocketClientRows, S::HideReportPane}},
+     {S::ApplyMeterLooks, S::HideApnRows, S::HideWifiRows, S::EthernetRowsOn, S::HideSerialOnlyExtras,
+      S::LayoutCalibrationAndReport, S::HideReportChannelPanels, S::HideLoraRows, S::HideSocketClientRows}},
 };
 
 // The name lists of the hiding routines.
@@ -157,7 +153,7 @@ void LayoutCalibrationAndReport(TLayout& l, int model, const TProcessValues& g)
     l.visible["pnlV1"] = g.GIsVoltage1;
     l.visible["pnlE2"] = g.GIsEletric2;
     l.visible["pnlV2"] = g.GIsVoltage2;
-    if (model == 17) {
+    if (ModelCatalog::InfoOf(model).reportPerChannel) {
         l.visible["pnlTemp"] = false;
         l.visible["cxgrpbxEnableTemp"] = false;
         static const char* const eletricBoxes[] = {"cxgrpbxEnableE1", "cxgrpbxEnableE2", "cxgrpbxEnableE3",
@@ -250,8 +246,6 @@ void Run(TLayout& l, TStep step, int model, const TProcessValues& g)
         l.visible["cxVerticalGridPCatRowMore"] = false;
         l.visible["cxMultiEditorRowworkmodem"] = false;
         break;
-    case S::HideReportPane: l.visible["RzSplitter1:Lower"] = false; break;
-    case S::HideConditionBox: l.visible["cxCheckBoxCondition"] = false; break;
     }
 }
 
@@ -280,10 +274,13 @@ TLayout Build(int model, const TProcessValues& g, const QString& fileVersion)
         l.visible["cxMultiEditorRowCloudRegisterIMEI"] = false;
     else
         l.visible["cxMultiEditorRowCloudRegister"] = false;
-    l.visible["cxCheckBoxCondition"] = model != 15 && model != 16 && model != 19;
+    const TModelInfo& info = ModelCatalog::InfoOf(model);
+    l.visible["cxCheckBoxCondition"] = info.logic != TLogicRules::None;
     l.searchWord = model == 19 ? QString::fromLatin1(OmegaxSearchWord) : QStringLiteral("NET-IO");
     l.visible["RzSplitter1:Upper"] = false;
-    l.splitterHeight = (model == 18 || model == 19) ? 1 : 113;
+    if (!info.reportPane)
+        l.visible["RzSplitter1:Lower"] = false;
+    l.splitterHeight = info.reportPane ? 113 : 1;
     return l;
 }
 

@@ -290,6 +290,7 @@ void TRegisterMap::AddDataEntry(quint8 funCodeR, quint8 funCodeW, quint16 start,
     b->IsRefresh = isRefresh;
     b->DataType = type;
     b->Len = len;
+    b->Panel = ModelCatalog::PanelTarget(FModel, type, start);
     FDictionaryIndex.insert(start, b.get());
     FDictionary.push_back(std::move(b));
 }

@@ -1,5 +1,6 @@
 #include "ReportPaneState.h"
 
+#include "ModelCatalog.h"
 #include "link/ProcessValues.h"
 
 using namespace ReportCodec;
@@ -8,6 +9,11 @@ void TReportPaneState::Reset(int model)
 {
     *this = TReportPaneState();
     FModel = model;
+}
+
+bool TReportPaneState::Delta() const
+{
+    return ModelCatalog::InfoOf(FModel).reportPerChannel;
 }
 
 bool TReportPaneState::ChannelIsCurrent(const TProcessValues& g, int channel) const

@@ -27,7 +27,8 @@ public:
     // The design state: nothing ticked or selected, empty boxes, all enabled.
     void Reset(int model);
     int Model() const { return FModel; }
-    bool Delta() const { return FModel == 17; }
+    // The model sets its reports per channel (the DELTA-CX layout).
+    bool Delta() const;
 
     bool doEnable = false; // CheckBoxEnableDo
     bool diEnable = false; // CheckBoxEnableDI

@@ -15,6 +15,7 @@ std::unique_ptr<TDataBind> CopyOf(const TDataBind& entry, int devId, TOpera oper
     r->Len = entry.Len;
     r->DataType = entry.DataType;
     r->Row = entry.Row;
+    r->Panel = entry.Panel;
     r->Status = osUnExecuted;
     r->FailCount = 0;
     r->Opera = opera;

@@ -145,6 +145,6 @@ void TFrmMainParamPage::cxCheckBoxConditionClick()
 {
     const bool show = cxCheckBoxCondition->isChecked();
     cxGroupBoxCondition->setVisible(show);
-    // Model 18 has no report pane under the logic panel.
+    // A model without the report pane gives the logic panel the splitter alone.
     SetSplitterHeight(TLogicRowsState::SplitterHeight(FModel, show));
 }

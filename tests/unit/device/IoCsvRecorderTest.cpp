@@ -1,5 +1,5 @@
 #include "device/IoCsvRecorder.h"
-#include "device/DataBind.h"
+#include "PanelEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,17 @@
 
 namespace {
 
-TDataBind At(quint16 start)
-{
-    TDataBind b;
-    b.StartAddr = start;
-    return b;
-}
-
 // LAMDA-NW with both voltage channels and the temperature: DI 1 and 3 on, DO 2 on,
 // DO 4 never read.
 TIoPanelState LamdaState()
 {
     TIoPanelState io;
     io.SetModel(13);
-    io.ShowPanelDI(At(32), QByteArray::fromHex("05"));
-    io.ShowPanelDO(At(0), QByteArray::fromHex("02"));
-    io.SetSwitch(4, false);                                  // shown off, but the module has not said so
-    io.ShowPanelAI(At(88), QByteArray::fromHex("12f718c2")); // 4855 mV, 6338 mV
-    io.ShowPanelAI(At(80), QByteArray::fromHex("3106"));     // 12550 -> 25.50
+    io.ShowPanelDI(PanelEntry(13, TPanelDI, 32), QByteArray::fromHex("05"));
+    io.ShowPanelDO(PanelEntry(13, TPanelDO, 0), QByteArray::fromHex("02"));
+    io.SetSwitch(4, false); // shown off, but the module has not said so
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 88), QByteArray::fromHex("12f718c2")); // 4855 mV, 6338 mV
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 80), QByteArray::fromHex("3106"));     // 12550 -> 25.50
     return io;
 }
 
@@ -50,6 +43,14 @@ TEST(IoCsvRecorderTest, HeaderAndRowNameEveryColumnWithItsUnit)
     TIoPanelState fresh;
     fresh.SetModel(13);
     EXPECT_EQ(rec.Row(at, 1, fresh).section(QLatin1Char(','), 1), QStringLiteral("1,,,,,,,,,,,"));
+}
+
+// A model without inputs has no DI column, only its sixteen outputs.
+TEST(IoCsvRecorderTest, SigmaHasNoInputColumns)
+{
+    const TIoCsvRecorder rec(15, {});
+    EXPECT_EQ(rec.Header(), QStringLiteral("time,address,DO1,DO2,DO3,DO4,DO5,DO6,DO7,DO8,DO9,DO10,DO11,DO12,DO13,"
+                                           "DO14,DO15,DO16"));
 }
 
 TEST(IoCsvRecorderTest, FileIsNeverOverwrittenUnlessAskedAndEachRowIsOnDisk)

@@ -1,18 +1,11 @@
 #include "device/IoPanelState.h"
-#include "device/DataBind.h"
+#include "PanelEntry.h"
 
 #include <gtest/gtest.h>
 
 #include <QList>
 
 namespace {
-
-TDataBind At(quint16 start)
-{
-    TDataBind b;
-    b.StartAddr = start;
-    return b;
-}
 
 QByteArray H(const char* hex)
 {
@@ -23,12 +16,12 @@ TEST(IoPanelStateTest, KappaInputsLightTheirBits)
 {
     TIoPanelState io;
     io.SetModel(11);
-    io.ShowPanelDI(At(32), H("05"));
+    io.ShowPanelDI(PanelEntry(11, TPanelDI, 32), H("05"));
     for (int n = 1; n <= 8; ++n)
         EXPECT_EQ(io.Led(n), n == 1 || n == 3) << n;
-    io.ShowPanelDI(At(33), H("ff")); // not an input binding
+    io.ShowPanelDI(PanelEntry(11, TPanelDI, 33), H("ff")); // not an input binding
     EXPECT_FALSE(io.Led(2));
-    io.ShowPanelDI(At(32), QByteArray()); // nothing to read
+    io.ShowPanelDI(PanelEntry(11, TPanelDI, 32), QByteArray()); // nothing to read
     EXPECT_TRUE(io.Led(1));
 }
 
@@ -38,11 +31,11 @@ TEST(IoPanelStateTest, SigmaCoilsUseBothDataBytes)
     io.SetModel(16);
     for (int n = 1; n <= 16; ++n)
         io.SetSwitch(n, true);
-    io.ShowPanelDO(At(0), H("8001"));
+    io.ShowPanelDO(PanelEntry(16, TPanelDO, 0), H("8001"));
     for (int n = 1; n <= 16; ++n)
         EXPECT_EQ(io.SwitchState(n).on, n == 8 || n == 9) << n;
     // A reply with one byte leaves switches 9..16 as they are.
-    io.ShowPanelDO(At(0), H("00"));
+    io.ShowPanelDO(PanelEntry(16, TPanelDO, 0), H("00"));
     EXPECT_FALSE(io.SwitchState(8).on);
     EXPECT_TRUE(io.SwitchState(9).on);
 }
@@ -53,7 +46,7 @@ TEST(IoPanelStateTest, FourOutputModelsTouchOnlyTheirSwitches)
     io.SetModel(13);
     io.SetSwitch(6, true);
     io.SetSwitchEnabled(7, false);
-    io.ShowPanelDO(At(0), H("ff"));
+    io.ShowPanelDO(PanelEntry(13, TPanelDO, 0), H("ff"));
     for (int n = 1; n <= 4; ++n)
         EXPECT_TRUE(io.SwitchState(n).on);
     EXPECT_FALSE(io.SwitchState(5).on);
@@ -67,11 +60,11 @@ TEST(IoPanelStateTest, SwitchBeingWrittenKeepsItsStateThenIsEnabled)
     io.SetModel(19);
     io.SetSwitch(2, true);
     io.SetSwitchEnabled(2, false);
-    io.ShowPanelDO(At(1280), H("01"));
+    io.ShowPanelDO(PanelEntry(19, TPanelDO, 1280), H("01"));
     EXPECT_TRUE(io.SwitchState(1).on);
     EXPECT_TRUE(io.SwitchState(2).on); // kept
     EXPECT_TRUE(io.SwitchState(2).enabled);
-    io.ShowPanelDO(At(1280), H("01"));
+    io.ShowPanelDO(PanelEntry(19, TPanelDO, 1280), H("01"));
     EXPECT_FALSE(io.SwitchState(2).on);
 }
 
@@ -82,10 +75,10 @@ TEST(IoPanelStateTest, StatesAreUnknownUntilTheModuleTellsThem)
     for (int n = 1; n <= 8; ++n)
         EXPECT_FALSE(io.LedKnown(n)) << n;
     // A refused or short input reply tells nothing.
-    io.ShowPanelDI(At(32), QByteArray());
-    io.ShowPanelDI(At(33), H("0f"));
+    io.ShowPanelDI(PanelEntry(13, TPanelDI, 32), QByteArray());
+    io.ShowPanelDI(PanelEntry(13, TPanelDI, 33), H("0f"));
     EXPECT_FALSE(io.LedKnown(1));
-    io.ShowPanelDI(At(32), H("00"));
+    io.ShowPanelDI(PanelEntry(13, TPanelDI, 32), H("00"));
     for (int n = 1; n <= 8; ++n)
         EXPECT_EQ(io.LedKnown(n), n <= 4) << n; // the model's four inputs were read
 
@@ -97,7 +90,7 @@ TEST(IoPanelStateTest, StatesAreUnknownUntilTheModuleTellsThem)
     EXPECT_TRUE(io.SwitchState(2).known);
     // A switch whose own write is under way is not read by a poll.
     io.SetSwitchEnabled(3, false);
-    io.ShowPanelDO(At(0), H("00"));
+    io.ShowPanelDO(PanelEntry(13, TPanelDO, 0), H("00"));
     EXPECT_TRUE(io.SwitchState(1).known);
     EXPECT_FALSE(io.SwitchState(1).on);
     EXPECT_FALSE(io.SwitchState(3).known);
@@ -109,26 +102,26 @@ TEST(IoPanelStateTest, AnalogValuesAndTheirTexts)
 {
     TIoPanelState io;
     io.SetModel(13);
-    io.ShowPanelAI(At(80), H("3106"
-                             "0000"));
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 80), H("3106"
+                                                   "0000"));
     EXPECT_EQ(io.Thermometer(1).raw, 12550);
     EXPECT_EQ(io.Thermometer(1).text, QStringLiteral("25.50"));
     EXPECT_EQ(io.Thermometer(2).text, QStringLiteral("-100.00"));
-    io.ShowPanelAI(At(96), H("0fa0"
-                             "4e20"));
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 96), H("0fa0"
+                                                   "4e20"));
     EXPECT_EQ(io.Meter(5).text, QStringLiteral("4.000"));
     EXPECT_EQ(io.Meter(6).text, QStringLiteral("20.000"));
     EXPECT_FALSE(io.Meter(6).overflow);
-    io.ShowPanelAI(At(88), H("2710"
-                             "2711"));
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 88), H("2710"
+                                                   "2711"));
     EXPECT_EQ(io.Meter(1).text, QStringLiteral("10.000"));
     EXPECT_FALSE(io.Meter(1).overflow);
     EXPECT_TRUE(io.Meter(2).overflow);
-    io.ShowPanelAI(At(90), H("0001")); // no such binding on LAMDA
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 90), H("0001")); // no such binding on LAMDA
     EXPECT_EQ(io.Meter(3).raw, -1);
     EXPECT_EQ(TIoPanelState::TemperatureText(9950), QStringLiteral("-0.50"));
     EXPECT_EQ(TIoPanelState::TemperatureText(30000), QStringLiteral("200.00"));
-    io.ShowPanelAI(At(80), H("31")); // half a register
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 80), H("31")); // half a register
     EXPECT_EQ(io.Thermometer(1).raw, 12550);
 }
 
@@ -136,10 +129,10 @@ TEST(IoPanelStateTest, OmegaxSingleRegistersChangeTheFirstOfEachPair)
 {
     TIoPanelState io;
     io.SetModel(19);
-    io.ShowPanelAI(At(25069), H("2744"));
+    io.ShowPanelAI(PanelEntry(19, TPanelAI, 25069), H("2744"));
     EXPECT_EQ(io.Thermometer(1).text, QStringLiteral("0.52"));
     EXPECT_EQ(io.Thermometer(2).raw, -1);
-    io.ShowPanelAI(At(25077), H("1388"));
+    io.ShowPanelAI(PanelEntry(19, TPanelAI, 25077), H("1388"));
     EXPECT_EQ(io.Meter(5).text, QStringLiteral("5.000"));
     EXPECT_EQ(io.Meter(6).raw, -1);
 }
@@ -157,12 +150,60 @@ TEST(IoPanelStateTest, DeltaChannelsGoToTheirMeters)
         QByteArray word;
         word.append(char(raw >> 8));
         word.append(char(raw & 0xFF));
-        io.ShowPanelAI(At(c.start), word);
+        io.ShowPanelAI(PanelEntry(17, TPanelAI, c.start), word);
         EXPECT_EQ(io.Meter(c.meter).raw, raw) << c.start;
         raw += 111;
     }
-    io.ShowPanelAI(At(80), H("3106")); // no thermometer on DELTA
+    io.ShowPanelAI(PanelEntry(17, TPanelAI, 80), H("3106")); // no thermometer on DELTA
     EXPECT_EQ(io.Thermometer(1).raw, -1);
+}
+
+// The panel stores a reply where its request says, whatever the model or address;
+// a target reaching past the instruments stops at the last one.
+TEST(IoPanelStateTest, RepliesLandWhereTheirRequestSays)
+{
+    using K = TPanelTarget::Kind;
+    TIoPanelState io;
+    io.SetModel(11); // a model without analog channels: the target alone decides
+    TDataBind b;
+    b.StartAddr = 4000;
+    b.Panel = {K::Meter, 3, 2};
+    io.ShowPanelAI(b, H("03e8"
+                        "07d0"));
+    EXPECT_EQ(io.Meter(3).raw, 1000);
+    EXPECT_EQ(io.Meter(4).raw, 2000);
+    EXPECT_EQ(io.Meter(1).raw, -1);
+
+    b.Panel = {K::Meter, 8, 3}; // meters 9 and 10 do not exist
+    io.ShowPanelAI(b, H("0001"
+                        "0002"
+                        "0003"));
+    EXPECT_EQ(io.Meter(8).raw, 1);
+    b.Panel = {K::Thermometer, 0, 2}; // thermometer 0 does not exist either
+    io.ShowPanelAI(b, H("2710"
+                        "2711"));
+    EXPECT_EQ(io.Thermometer(1).raw, 10001);
+
+    b.Panel = {K::Leds, 7, 4}; // LEDs 7 and 8 from bits 0 and 1
+    io.ShowPanelDI(b, H("01"));
+    EXPECT_TRUE(io.Led(7));
+    EXPECT_FALSE(io.Led(8));
+    EXPECT_TRUE(io.LedKnown(8));
+    EXPECT_FALSE(io.LedKnown(6));
+
+    b.Panel = {K::Switches, 15, 4};
+    io.ShowPanelDO(b, H("02"));
+    EXPECT_FALSE(io.SwitchState(15).on);
+    EXPECT_TRUE(io.SwitchState(16).on);
+
+    // A target of the wrong kind, or none, changes nothing.
+    io.ShowPanelDI(b, H("ff"));
+    EXPECT_FALSE(io.Led(8));
+    b.Panel = {};
+    io.ShowPanelAI(b, H("ffff"));
+    io.ShowPanelDO(b, H("ff"));
+    EXPECT_EQ(io.Meter(3).raw, 1000);
+    EXPECT_FALSE(io.SwitchState(1).known);
 }
 
 TEST(IoPanelStateTest, ObserverHearsEachChangedPart)
@@ -171,8 +212,8 @@ TEST(IoPanelStateTest, ObserverHearsEachChangedPart)
     io.SetModel(11);
     QList<TIoPanelState::TPart> parts;
     io.SetObserver([&parts](TIoPanelState::TPart p) { parts.append(p); });
-    io.ShowPanelDI(At(32), H("01"));
-    io.ShowPanelDO(At(0), H("01"));
+    io.ShowPanelDI(PanelEntry(11, TPanelDI, 32), H("01"));
+    io.ShowPanelDO(PanelEntry(11, TPanelDO, 0), H("01"));
     io.SetSwitch(3, true);
     const QList<TIoPanelState::TPart> expected{TIoPanelState::pLeds, TIoPanelState::pSwitches,
                                                TIoPanelState::pSwitches};

@@ -1,5 +1,5 @@
 #include "device/TrendBuffer.h"
-#include "device/DataBind.h"
+#include "PanelEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +56,9 @@ TEST(TrendBufferTest, RefreshValuesCsvAndBadIndexes)
     io.SetModel(13);
     b.Add(1000, io); // nothing read yet: nothing added
     EXPECT_EQ(b.PointCount(0) + b.PointCount(1), 0);
-    TDataBind volts;
-    volts.StartAddr = 88;
-    io.ShowPanelAI(volts, QByteArray::fromHex("12f718c2"));
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 88), QByteArray::fromHex("12f718c2"));
     b.Add(2000, io); // only the voltage is known
-    TDataBind temp;
-    temp.StartAddr = 80;
-    io.ShowPanelAI(temp, QByteArray::fromHex("3106"));
+    io.ShowPanelAI(PanelEntry(13, TPanelAI, 80), QByteArray::fromHex("3106"));
     b.Add(3000, io);
     EXPECT_EQ(b.PointCount(0), 2);
     EXPECT_EQ(b.PointCount(1), 1);

@@ -1,0 +1,14 @@
+#pragma once
+#include "device/DataBind.h"
+#include "device/ModelCatalog.h"
+
+// A map entry of `model` as the register map makes it: start, type and the IO-panel
+// target that goes with them.
+inline TDataBind PanelEntry(int model, TDtaType type, quint16 start)
+{
+    TDataBind b;
+    b.StartAddr = start;
+    b.DataType = type;
+    b.Panel = ModelCatalog::PanelTarget(model, type, start);
+    return b;
+}
