@@ -5,14 +5,13 @@
 #include "device/DeviceCore.h"
 #include "device/IoCsvRecorder.h"
 #include "link/ProcessValues.h"
+#include "util/DelayMs.h"
 #include "util/HexText.h"
 #include "util/TerminalText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -104,31 +103,12 @@ void TCliSession::PrintStats()
 
 bool TCliSession::WaitFor(const std::function<bool()>& done, int ms)
 {
-    if (done())
-        return true;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    auto check = [&] {
-        if (done() || clock.elapsed() >= ms)
-            loop.quit();
-    };
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, &loop, check);
-    connect(FCore.get(), &TDeviceCore::QueueIdle, &loop, check);
-    connect(FCore.get(), &TDeviceCore::FrameReceived, &loop, check);
-    poll.start();
-    loop.exec();
-    return done();
+    return WaitUntilMs(done, ms);
 }
 
 bool TCliSession::WaitIdle()
 {
-    // A request takes at most one send and three waiting ticks of the slowest pacing.
-    const int interval = FCore->ActiveLink().PacingMs(TPacing{false, false, 123});
-    const int budget = FCore->Queue().Count() * (TRequestQueue::WaitingTicks + 1) * interval + 2000;
-    return WaitFor([this] { return FCore->Queue().IsEmpty(); }, budget);
+    return WaitFor([this] { return FCore->Queue().IsEmpty(); }, FCore->QueueDrainMs() + 2000);
 }
 
 int TCliSession::Outcome()

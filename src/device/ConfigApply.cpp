@@ -4,10 +4,7 @@
 #include "GridRowEncoder.h"
 #include "RequestBuilder.h"
 #include "link/ProcessValues.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include "util/DelayMs.h"
 
 namespace {
 
@@ -161,25 +158,8 @@ void TConfigApply::OnFailed(const TDataBind& request)
 
 bool TConfigApply::WaitIdle()
 {
-    // Every request may take its sending tick and its waiting ticks at the slowest
-    // pacing (a long write); beyond that something is wrong.
-    const int interval = FCore.ActiveLink().PacingMs(TPacing{false, false, 123});
-    const int budget = FCore.Queue().Count() * (TRequestQueue::WaitingTicks + 1) * interval + 3000;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    auto check = [&] {
-        if (FCore.Queue().IsEmpty() || clock.elapsed() >= budget)
-            loop.quit();
-    };
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, &loop, check);
-    connect(&FCore, &TDeviceCore::QueueIdle, &loop, check, Qt::QueuedConnection);
-    poll.start();
-    if (!FCore.Queue().IsEmpty())
-        loop.exec();
-    return FCore.Queue().IsEmpty();
+    // Beyond the queue's own worst case something is wrong.
+    return WaitUntilMs([this] { return FCore.Queue().IsEmpty(); }, FCore.QueueDrainMs() + 3000);
 }
 
 bool TConfigApply::ReadModule(QString& error)
@@ -397,20 +377,20 @@ TApplyResult TConfigApply::ApplyConfig(const TConfigData& file, const TApplyOpti
     QList<TConfigRowResult> written;
     const bool answering = Write(first, written, done, total);
     bool complete = answering;
-    if (!answering) {
+    // Rows written but not read back are never called verified.
+    auto unverified = [&written](const QString& reason) {
         for (TConfigRowResult& r : written)
             if (r.outcome == TConfigRowResult::Verified) {
                 r.outcome = TConfigRowResult::Unverified;
-                r.reason = QStringLiteral("written; not read back: the module stopped answering");
+                r.reason = reason;
             }
+    };
+    if (!answering) {
+        unverified(QStringLiteral("written; not read back: the module stopped answering"));
     } else if (!first.isEmpty()) {
         if (!ReadModule(error)) {
             complete = false;
-            for (TConfigRowResult& r : written)
-                if (r.outcome == TConfigRowResult::Verified) {
-                    r.outcome = TConfigRowResult::Unverified;
-                    r.reason = QStringLiteral("written; the read-back failed: %1").arg(error);
-                }
+            unverified(QStringLiteral("written; the read-back failed: %1").arg(error));
         } else {
             for (int i = 0; i < first.size(); ++i) {
                 TConfigRowResult& r = written[i];

@@ -10,9 +10,6 @@
 #include "util/DelayMs.h"
 #include "util/HexText.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 namespace {
 std::optional<int> WholeNumber(const QString& text)
 {
@@ -295,7 +292,7 @@ bool TDeviceCore::CheckConnection()
         return false;
     TProcessValues& g = G();
     g.GSerialMode = smNormal;
-    if (&ActiveLink() == &FTcp) {
+    if (!OnSerialLine()) {
         if (!FTcp.IsConnected() && !ConnectNetModule())
             return false;
     } else if (!FComm.Ready()) {
@@ -314,7 +311,7 @@ void TDeviceCore::dxBarLargeButtonQueryClick()
 {
     if (RefusedWhileScanning())
         return;
-    if (&ActiveLink() == &FComm)
+    if (OnSerialLine())
         UartQueryData();
     else
         TCPQueryData();
@@ -385,7 +382,7 @@ void TDeviceCore::SetNetLookupText(const QString& text)
 
 bool TDeviceCore::UseNetModule(const QString& ip, quint16 port, int devId, int waitMs)
 {
-    if (&ActiveLink() != &FTcp)
+    if (OnSerialLine())
         ActionUseTcpExecute();
     TProcessValues& g = G();
     g.GNetPort = port;
@@ -398,20 +395,10 @@ bool TDeviceCore::UseNetModule(const QString& ip, quint16 port, int devId, int w
     if (FTcp.Active())
         FTcp.Close();
     FTcp.Connect(ip, port);
-    if (waitMs > 0 && !FTcp.IsConnected() && FTcp.Active()) {
-        // A slow network may need longer than the channel's own wait; a refused or
-        // failed connection ends the wait at once.
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(FTcp.Socket(), &QAbstractSocket::stateChanged, &loop, [this, &loop] {
-            if (FTcp.IsConnected() || !FTcp.Active())
-                loop.quit();
-        });
-        limit.start(waitMs);
-        loop.exec();
-    }
+    // A slow network may need longer than the channel's own wait; a refused or
+    // failed connection ends the wait at once.
+    if (waitMs > 0)
+        WaitUntilMs([this] { return FTcp.IsConnected() || !FTcp.Active(); }, waitMs);
     return FTcp.IsConnected();
 }
 
@@ -471,6 +458,12 @@ void TDeviceCore::Submit(std::vector<std::unique_ptr<TDataBind>> requests)
 void TDeviceCore::CancelRequests()
 {
     FQueue.Clear();
+}
+
+int TDeviceCore::QueueDrainMs()
+{
+    const int interval = ActiveLink().PacingMs(TPacing{false, false, 123});
+    return FQueue.Count() * (TRequestQueue::WaitingTicks + 1) * interval;
 }
 
 TEditResult TDeviceCore::EditRow(const QString& name, int editor, const QString& text)

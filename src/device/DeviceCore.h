@@ -96,6 +96,9 @@ public:
     // Drop every waiting request, the one in flight included (its late reply is
     // then a stale one).
     void CancelRequests();
+    // The longest the waiting requests may take: each its sending tick and its
+    // waiting ticks at the slowest pacing of the active link (a long write).
+    int QueueDrainMs();
 
     // ---- Connection modes and the serial port ------------------------------------
     // Serial mode: GUseUart set, the queue emptied, auto-refresh stopped, TCP closed.

@@ -39,8 +39,7 @@ TModelCheck Check(TDeviceCore& core, const QString& ip, quint16 port, int addres
     }
     // Each read may take its sending tick and its waiting ticks; the first refusal
     // or time-out already decides.
-    const int interval = core.ActiveLink().PacingMs(TPacing{false, false, 123});
-    const int budget = core.Queue().Count() * (TRequestQueue::WaitingTicks + 1) * interval + 2000;
+    const int budget = core.QueueDrainMs() + 2000;
     WaitUntilMs([&] { return core.Queue().IsEmpty() || failed(); }, budget);
     const bool done = core.Queue().IsEmpty();
     core.CancelRequests();

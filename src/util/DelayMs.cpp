@@ -1,7 +1,7 @@
 #include "DelayMs.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -20,16 +20,21 @@ bool WaitUntilMs(const std::function<bool()>& done, int ms)
 {
     if (done())
         return true;
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(ms);
+    // The poll may fire inside a nested wait of the code that runs meanwhile before
+    // this loop returns; it stops as soon as it has an answer.
+    bool ok = false;
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= ms)
+        ok = done();
+        if (ok || deadline.hasExpired()) {
+            poll.stop();
             loop.quit();
+        }
     });
     poll.start();
     loop.exec();
-    return done();
+    return ok;
 }

@@ -5,6 +5,7 @@
 // events and clicks are handled inside the wait, exactly as the callers expect.
 void DelayMs(int ms);
 
-// Keeps the event loop running until `done()` holds or `ms` milliseconds have
-// passed, checking every few milliseconds; returns `done()`.
+// Runs the event loop until `done` holds or `ms` have passed; true when it held.
+// `done` is asked before the first wait and then every few milliseconds, never again
+// once it held (it may have effects of its own).
 bool WaitUntilMs(const std::function<bool()>& done, int ms);

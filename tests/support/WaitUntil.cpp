@@ -1,28 +1,8 @@
 #include "WaitUntil.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include "util/DelayMs.h"
 
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
-    if (done())
-        return true;
-    const QDeadlineTimer deadline(ms);
-    // The poll may fire inside a nested wait of the code under test before this loop
-    // returns; it stops as soon as it has an answer.
-    bool ok = false;
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        ok = done();
-        if (ok || deadline.hasExpired()) {
-            poll.stop();
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
-    return ok;
+    return WaitUntilMs(done, ms);
 }
