@@ -2,9 +2,9 @@
 
 #include "SimLineTiming.h"
 #include "SimUdpSearch.h"
+#include "util/HexText.h"
 
 #include <QCommandLineParser>
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -116,10 +116,7 @@ bool ParseUdpOptions(const QCommandLineParser& p, TSimOptions& o, QString* error
     if (p.isSet("mac")) {
         QString mac = p.value("mac");
         mac.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
-        bool hex = mac.size() == 12;
-        for (QChar c : mac)
-            hex = hex && std::isxdigit(static_cast<unsigned char>(c.toLatin1()));
-        if (!hex) {
+        if (!IsMacText(mac)) {
             *error = QStringLiteral("--mac wants 12 hexadecimal digits, not \"%1\"").arg(p.value("mac"));
             return false;
         }
@@ -164,11 +161,11 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     p.addOptions({
-        {"model", "", "model"}, {"sensors", "", "kinds"}, {"id", "", "address"},   {"link", "", "path"},
-        {"no-pty", ""},         {"tcp", "", "endpoint"},  {"baud", "", "baud"},    {"drop", "", "p"},
-        {"corrupt", "", "p"},   {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
-        {"delay", "", "ms"},    {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
-        {"list-models", ""},    {{"h", "help"}, ""},      {"version", ""},         {"bootloader", ""},
+        {"model", "", "model"},  {"sensors", "", "kinds"}, {"id", "", "address"},   {"link", "", "path"},
+        {"no-pty", ""},          {"tcp", "", "endpoint"},  {"baud", "", "baud"},    {"drop", "", "p"},
+        {"corrupt", "", "p"},    {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
+        {"delay", "", "ms"},     {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
+        {"list-models", ""},     {{"h", "help"}, ""},      {"version", ""},         {"bootloader", ""},
         {"net-if", "", "iface"}, {"fw-tag", "", "tag"},
     });
     // The network search (SimUdpSearch).
@@ -336,9 +333,6 @@ Modules:
 Transports:
   --link PATH             make PATH a symbolic link to the pseudo-terminal
   --no-pty                no pseudo-terminal (TCP only)
-  --udp ADDR[:PORT]       the module's own IPv4 address on the LAN (search port
-                          48899 unless given)
-  --mac MAC               the module's MAC address (12 hex digits)
   --net-if IFACE          OMEGAX: the Ethernet boot loader on IFACE (needs --udp and
                           --mac; root, inside a network namespace): the upgrade-mode
                           packet on udp ADDR:9 starts it; it asks for an address by

@@ -89,20 +89,12 @@ bool TSimRunner::Start(QString* error)
         config.seed = FOptions.seed + 1000;
         FTcp = std::make_unique<TSimTcpTransport>(FTcpLine, config, FOptions.tcpHost, FOptions.tcpPort, FLog.get());
         if (!FTcp->Start(error)) {
-            FTcp.reset();
-            if (FPty)
-                FPty->Stop();
-            FPty.reset();
+            AbandonStart();
             return false;
         }
     }
     if (FOptions.udp && !StartUdp(error)) {
-        if (FTcp)
-            FTcp->Stop();
-        FTcp.reset();
-        if (FPty)
-            FPty->Stop();
-        FPty.reset();
+        AbandonStart();
         return false;
     }
     if (!FOptions.netIf.isEmpty()) {
@@ -117,13 +109,7 @@ bool TSimRunner::Start(QString* error)
         TSimModule* module = FModules.front().get();
         FEthBoot->OnBootLoader = [module](bool inBoot) { module->SetInBootLoader(inBoot); };
         if (!FEthBoot->Start(error)) {
-            FEthBoot.reset();
-            if (FTcp)
-                FTcp->Stop();
-            if (FPty)
-                FPty->Stop();
-            FTcp.reset();
-            FPty.reset();
+            AbandonStart();
             return false;
         }
     }
@@ -131,6 +117,22 @@ bool TSimRunner::Start(QString* error)
     if (FOptions.bootLoader)
         EnterBootLoader();
     return true;
+}
+
+void TSimRunner::AbandonStart()
+{
+    // Whatever did start lets go of its line and ports again.
+    FEthBoot.reset();
+    if (FUdp)
+        FUdp->Stop();
+    FUdp.reset();
+    FAt.reset();
+    if (FTcp)
+        FTcp->Stop();
+    FTcp.reset();
+    if (FPty)
+        FPty->Stop();
+    FPty.reset();
 }
 
 bool TSimRunner::StartUdp(QString* error)

@@ -58,6 +58,8 @@ public:
 private:
     void SaveState();
     bool StartUdp(QString* error);
+    // A start that failed part-way: the transports already up are stopped.
+    void AbandonStart();
     void LeaveBootLoader();
 
     TSimOptions FOptions;

@@ -166,3 +166,20 @@ TEST(SimTcp, RestartChangesTheAddressAfterTheSilence)
     EXPECT_EQ(sim.runner->Modules().first()->Address(), 12);
     EXPECT_TRUE(sim.printed.join('\n').contains("answers at address 12 now"));
 }
+
+// A start that fails at its last step (no such boot loader interface) lets go of the
+// TCP port and the search sockets it had already taken.
+TEST(SimStart, AFailedStartLetsGoOfWhatStarted)
+{
+    const TSimParseResult parsed =
+        ParseSimOptions({"vekio-sim", "--model", "OMEGAX", "--no-pty", "--tcp", "127.0.0.1:0", "--udp", "127.0.0.1",
+                         "--search-port", "48999", "--mac", "02aabbccddee", "--net-if", "vekio-no-such-if"},
+                        0);
+    ASSERT_EQ(parsed.action, TSimParseResult::Run) << qPrintable(parsed.error);
+    TSimRunner runner(parsed.options, [](const QString&) {});
+    QString error;
+    ASSERT_FALSE(runner.Start(&error));
+    EXPECT_TRUE(error.contains("vekio-no-such-if")) << qPrintable(error);
+    EXPECT_EQ(runner.Tcp(), nullptr);
+    EXPECT_EQ(runner.Udp(), nullptr);
+}
