@@ -6,7 +6,6 @@
 #include "device/ConfigClone.h"
 #include "device/DeviceCore.h"
 #include "device/ModelCheck.h"
-#include "link/ProcessValues.h"
 #include "util/TerminalText.h"
 
 #include <QHostAddress>
@@ -24,12 +23,6 @@ struct TFound {
     QJsonObject json;
 };
 
-QString ModelName(int model)
-{
-    const TModelInfo* m = ModelCatalog::Find(model);
-    return m ? QLatin1String(m->name) : QStringLiteral("model %1").arg(model);
-}
-
 } // namespace
 
 int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData& file)
@@ -37,7 +30,7 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
     // The model check checks against the core's model: it must be the file's.
     if (file.model != FOpt.model)
         return Fail(ExitUsage, QStringLiteral("%1 is a file of %2; --model says %3")
-                                   .arg(path, ModelName(file.model), ModelName(FOpt.model)));
+                                   .arg(path, ModelCatalog::NameOf(file.model), ModelCatalog::NameOf(FOpt.model)));
     TCliSearchOptions options = FOpt.search;
     if (options.word.isEmpty())
         options.word = FCore->Layout().searchWord;
@@ -67,7 +60,7 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
         return QHostAddress(a.ip).toIPv4Address() < QHostAddress(b.ip).toIPv4Address();
     });
 
-    const QString model = ModelName(file.model);
+    const QString model = ModelCatalog::NameOf(file.model);
     if (!FOpt.json)
         Out(QStringLiteral("%1 module(s) answered the search for \"%2\"\n").arg(found.size()).arg(options.word));
     QList<TConfigTarget> targets;
@@ -82,7 +75,7 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
             line = QStringLiteral("%1: not usable").arg(f.ip);
             unusable << f.ip;
         } else {
-            const TConfigTarget target{*f.address, f.ip};
+            const TConfigTarget target{*f.address, f.ip, FOpt.tcpPort};
             const TModelCheck check = ModelCheck::Check(*FCore, f.ip, FOpt.tcpPort, *f.address);
             verdict = TModelCheck::VerdictName(check.verdict);
             reason = check.reason;
@@ -106,7 +99,6 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
             Out(QStringLiteral("%1 (%2)\n").arg(line, TerminalSafeText(reason)));
     }
     FCore->DropNetModule();
-    G().GNetPort = FOpt.tcpPort; // the clone connects to each target on this port
 
     TCloneExtras extras;
     extras.search = QJsonObject{{"word", options.word},

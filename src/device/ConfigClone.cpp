@@ -19,7 +19,7 @@ bool Address(const QString& text, int& address)
 // Points the core at a network module; false when it cannot be reached.
 bool SelectNetwork(TDeviceCore& core, const TConfigTarget& t)
 {
-    return core.UseNetModule(t.ip, G().GNetPort, t.address, kConnectMs);
+    return core.UseNetModule(t.ip, t.Port(), t.address, kConnectMs);
 }
 
 } // namespace
@@ -28,6 +28,11 @@ QString TConfigTarget::Text() const
 {
     return ip.isEmpty() ? QStringLiteral("address %1").arg(address)
                         : QStringLiteral("%1 (address %2)").arg(ip).arg(address);
+}
+
+quint16 TConfigTarget::Port() const
+{
+    return port != 0 ? port : G().GNetPort;
 }
 
 namespace ConfigClone {
@@ -84,7 +89,7 @@ QList<TCloneResult> Run(TDeviceCore& core, TConfigApply& apply, const TConfigDat
             }
         } else if (!SelectNetwork(core, t)) {
             selected = false;
-            r.result.error = QStringLiteral("cannot connect to %1:%2").arg(t.ip).arg(G().GNetPort);
+            r.result.error = QStringLiteral("cannot connect to %1:%2").arg(t.ip).arg(t.Port());
         }
         if (selected) {
             r.result = apply.ApplyConfig(file, options);

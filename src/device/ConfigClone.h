@@ -9,9 +9,11 @@
 // a network module by its IP and address (as a network search lists them).
 struct TConfigTarget {
     int address = 0;
-    QString ip; // empty: the serial line
+    QString ip;       // empty: the serial line
+    quint16 port = 0; // the module's Modbus TCP port; 0: the port in use (GNetPort)
 
     QString Text() const;
+    quint16 Port() const;
 };
 
 struct TCloneResult {

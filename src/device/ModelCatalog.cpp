@@ -103,6 +103,12 @@ std::optional<int> Parse(const QString& text)
     return std::nullopt;
 }
 
+QString NameOf(int number)
+{
+    const TModelInfo* m = Find(number);
+    return m ? QString::fromLatin1(m->name) : QStringLiteral("model %1").arg(number);
+}
+
 QString WindowTitle(int number, const QString& fileVersion)
 {
     const TModelInfo* m = Find(number);

@@ -89,6 +89,9 @@ const QList<TModelInfo>& All();
 // A model by its list name (letter case ignored) or by its number as text.
 std::optional<int> Parse(const QString& text);
 
+// A model's list name, "model N" for a number that names none.
+QString NameOf(int number);
+
 // "VEK-<title> V<version>", the main window's caption for a model.
 QString WindowTitle(int number, const QString& fileVersion);
 

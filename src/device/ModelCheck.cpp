@@ -43,8 +43,7 @@ TModelCheck Check(TDeviceCore& core, const QString& ip, quint16 port, int addres
     WaitUntilMs([&] { return core.Queue().IsEmpty() || failed(); }, budget);
     const bool done = core.Queue().IsEmpty();
     core.CancelRequests();
-    const TModelInfo* model = ModelCatalog::Find(core.Map().Model());
-    const QString name = model ? QLatin1String(model->name) : QStringLiteral("model %1").arg(core.Map().Model());
+    const QString name = ModelCatalog::NameOf(core.Map().Model());
     if (core.ExceptionTotal() != exceptions) {
         result.verdict = TModelCheck::Other;
         result.reason = QStringLiteral("the module refused an IO read of %1").arg(name);
