@@ -183,15 +183,21 @@ void TFrmFwUp::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void RunSerialFirmwareUpgrade(QWidget* parent, const TCommCtrl& mainComm, const std::function<void()>& closeMainPort)
+TUpgradeGuard::TUpgradeGuard(const TCommCtrl& mainComm, const std::function<void()>& closeMainPort)
 {
     if (mainComm.OpenStatus() && closeMainPort)
         closeMainPort();
     ShowStream = false;
-    // Whatever happens in the window, the traffic lines come back afterwards.
-    struct TRestore {
-        ~TRestore() { ShowStream = true; }
-    } restore;
+}
+
+TUpgradeGuard::~TUpgradeGuard()
+{
+    ShowStream = true;
+}
+
+void RunSerialFirmwareUpgrade(QWidget* parent, const TCommCtrl& mainComm, const std::function<void()>& closeMainPort)
+{
+    const TUpgradeGuard guard(mainComm, closeMainPort);
     TFrmFwUp dialog(parent);
     dialog.exec();
 }

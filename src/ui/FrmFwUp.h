@@ -54,6 +54,15 @@ private:
     QString FLoadedPath;
 };
 
-// The main window's serial upgrade button: close the main port, silence the traffic
-// lines, run the window modally, and turn the traffic lines on again in any case.
+// What both upgrade buttons do first: the main port is closed and the traffic lines
+// stay out of the log; they come back when the guard ends, however that happens.
+class TUpgradeGuard {
+public:
+    TUpgradeGuard(const TCommCtrl& mainComm, const std::function<void()>& closeMainPort);
+    ~TUpgradeGuard();
+    TUpgradeGuard(const TUpgradeGuard&) = delete;
+    TUpgradeGuard& operator=(const TUpgradeGuard&) = delete;
+};
+
+// The main window's serial upgrade button: under a TUpgradeGuard, the window modally.
 void RunSerialFirmwareUpgrade(QWidget* parent, const TCommCtrl& mainComm, const std::function<void()>& closeMainPort);

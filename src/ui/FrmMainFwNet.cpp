@@ -7,6 +7,7 @@
 #include "firmware/FwUpSvr.h"
 #include "log/RichEditCtrl.h"
 #include "ui/FrmDevFwUp.h"
+#include "ui/FrmFwUp.h"
 #include "ui/FrmMainLogPane.h"
 #include "ui/LogPaneWidget.h"
 
@@ -14,13 +15,8 @@
 
 void TFrmMain::dxBarLargeButtonEthFwUpClick()
 {
-    if (FCore->MyComm().OpenStatus())
-        ActionUartCloseExecute();
-    // Traffic lines stay out of the log while the dialog is set up; back on however this ends.
-    ShowStream = false;
-    struct TRestore {
-        ~TRestore() { ShowStream = true; }
-    } restore;
+    // Traffic lines stay out of the log while the dialog is set up.
+    const TUpgradeGuard guard(FCore->MyComm(), [this] { ActionUartCloseExecute(); });
 
     const bool firewall = FHooks.FirewallActive ? FHooks.FirewallActive() : IsFirewallActive();
     if (firewall) {
