@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "CliSearch.h"
+#include "CliSession.h"
 #include "util/DelayMs.h"
 #include "util/HexText.h"
 #include "util/TerminalText.h"
@@ -15,8 +16,6 @@
 #include <functional>
 
 namespace {
-
-enum { ExitOk = 0, ExitConnection = 3, ExitFailed = 4 };
 
 struct TParser {
     QCommandLineParser p;
@@ -104,10 +103,9 @@ std::optional<TCliDiscoveryOptions> ParseCliDiscoveryOptions(const QStringList& 
     TCliSearchOptions search;
     if (!ReadCliSearchOptions(t.p, search, error))
         return std::nullopt;
-    if (!search.word.isEmpty())
-        o.word = search.word;
-    o.searchPort = search.searchPort;
-    o.waitMs = search.waitMs;
+    if (search.word.isEmpty())
+        search.word = o.search.word;
+    o.search = search;
     o.json = t.p.isSet(t.json);
     o.verbose = t.p.isSet(t.verbose);
     return o;
@@ -128,7 +126,7 @@ QString CliDiscoveryUsage()
 
 int RunCliDiscovery(const TCliDiscoveryOptions& o)
 {
-    TCliSearch search(TCliSearchOptions{o.word, o.searchPort, o.waitMs}, o.verbose);
+    TCliSearch search(o.search, o.verbose);
     TUdpTrx& trx = search.Trx();
     const bool table = !o.json && o.command == TCliDiscoveryOptions::Search;
     if (table)
@@ -139,7 +137,7 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
             Out(Cell(dev->DsIp, 15) + Cell(dev->DsName, 20) + Cell(dev->DsMac, 12) + dev->DsVer + QLatin1Char('\n'));
     });
     if (!started)
-        return ExitConnection;
+        return TCliSession::ExitConnection;
     TUdpSvr& svr = trx.UdpSvr();
     if (o.command == TCliDiscoveryOptions::Search) {
         search.Wait();
@@ -155,14 +153,14 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
         } else {
             Out(QStringLiteral("%1 module(s) answered\n").arg(devs.Count()));
         }
-        return ExitOk;
+        return TCliSession::ExitOk;
     }
 
     search.Wait([&] { return trx.Devices().GetDevByIp(o.ip) != nullptr; });
     TDevice* dev = trx.Devices().GetDevByIp(o.ip);
     if (!dev) {
-        Err(QStringLiteral("vekio-cli: no module at %1 answered the search for \"%2\"\n").arg(o.ip, o.word));
-        return ExitFailed;
+        Err(QStringLiteral("vekio-cli: no module at %1 answered the search for \"%2\"\n").arg(o.ip, o.search.word));
+        return TCliSession::ExitFailed;
     }
     TOrder* order = MakeOrder(dev->Orders(), o.text);
     trx.Enqueue(dev, order);
@@ -181,5 +179,5 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
         Out(QStringLiteral("%1 %2: %3").arg(dev->DsIp, order->sToSendText.trimmed(), status) +
             (reply.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(TerminalSafeText(reply))) + QLatin1Char('\n'));
     }
-    return order->OrderStatus == osSuccess ? ExitOk : ExitFailed;
+    return order->OrderStatus == osSuccess ? TCliSession::ExitOk : TCliSession::ExitFailed;
 }

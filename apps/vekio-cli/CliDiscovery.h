@@ -1,4 +1,6 @@
 #pragma once
+#include "CliSearchOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,9 +9,7 @@
 // vekio-cli search and at: the network search on UDP and AT orders to a found module.
 struct TCliDiscoveryOptions {
     enum TCommand { Search, At } command = Search;
-    QString word = QStringLiteral("NET-IO");
-    quint16 searchPort = 48899;
-    int waitMs = 1500;
+    TCliSearchOptions search{QStringLiteral("NET-IO")};
     QString ip;   // at: the module
     QString text; // at: the order
     bool json = false;

@@ -1,4 +1,6 @@
 #pragma once
+#include "discovery/UdpTrx.h"
+
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
@@ -8,7 +10,7 @@ class QCommandLineParser;
 // The search options as search, at and config clone --targets-from-search take them.
 struct TCliSearchOptions {
     QString word; // empty: the command's default
-    quint16 searchPort = 48899;
+    quint16 searchPort = TUdpTrx::DefaultSearchPort;
     int waitMs = 1500;
 };
 
