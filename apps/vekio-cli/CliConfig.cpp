@@ -93,8 +93,9 @@ int TCliSession::RunConfigSave(const QString& path)
     TConfigApply apply(*FCore);
     QString error;
     TConfigData saved;
-    if (!apply.SaveConfig(path, error, &saved))
-        return Fail(error.startsWith(QLatin1String("cannot write")) ? ExitFailed : ExitConnection, error);
+    bool writeFailed = false;
+    if (!apply.SaveConfig(path, error, &saved, &writeFailed))
+        return Fail(writeFailed ? ExitFailed : ExitConnection, error);
     Print(QJsonObject{{"file", path},
                       {"model", saved.model},
                       {"address", saved.sourceAddress},

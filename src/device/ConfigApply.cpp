@@ -235,15 +235,20 @@ TConfigData TConfigApply::Snapshot() const
     return d;
 }
 
-bool TConfigApply::SaveConfig(const QString& path, QString& error, TConfigData* saved)
+bool TConfigApply::SaveConfig(const QString& path, QString& error, TConfigData* saved, bool* writeFailed)
 {
+    if (writeFailed)
+        *writeFailed = false;
     // A module without a MAC must not be saved with the last one's.
     G().GMacText.clear();
     if (!ReadModule(error))
         return false;
     const TConfigData data = Snapshot();
-    if (!ConfigFile::Save(path, data, error))
+    if (!ConfigFile::Save(path, data, error)) {
+        if (writeFailed)
+            *writeFailed = true;
         return false;
+    }
     if (saved)
         *saved = data;
     return true;

@@ -76,8 +76,9 @@ public:
     // The module as last read, as a file's data.
     TConfigData Snapshot() const;
 
-    // A full read, then the file (atomically).
-    bool SaveConfig(const QString& path, QString& error, TConfigData* saved = nullptr);
+    // A full read, then the file (atomically). False with the reason; `writeFailed`
+    // then tells a file that could not be written from a module that was not read.
+    bool SaveConfig(const QString& path, QString& error, TConfigData* saved = nullptr, bool* writeFailed = nullptr);
     // A full read, then the file held against it; `readError` says why the module
     // could not be read (the plan is then empty).
     TConfigPlan DiffConfig(const TConfigData& file, QString& readError);
