@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace {
 
 const QString kFormatName = QStringLiteral("vekio-config");
@@ -19,7 +21,8 @@ std::optional<int> WholeIn(const QJsonValue& v, int lo, int hi)
     if (!v.isDouble())
         return std::nullopt;
     const double d = v.toDouble();
-    if (d != double(qint64(d)) || d < lo || d > hi)
+    // The range first: converting a number far outside it to an integer is undefined.
+    if (!(d >= lo && d <= hi) || d != std::floor(d))
         return std::nullopt;
     return int(d);
 }

@@ -111,6 +111,7 @@ TEST(ConfigFile, BadFilesAreRefusedWithTheReason)
         {"no version", WithKey(good, QStringLiteral("formatVersion"), QJsonValue::Undefined), "formatVersion"},
         {"unknown model", WithKey(good, QStringLiteral("model"), 42), "model"},
         {"fractional model", WithKey(good, QStringLiteral("model"), 13.5), "model"},
+        {"huge model", WithKey(good, QStringLiteral("model"), 1e300), "model"},
         {"settings not object", WithKey(good, QStringLiteral("settings"), 3), "settings"},
         {"setting number", WithKey(good, QStringLiteral("settings"), QJsonObject{{"cxMultiEditorRowDevname", 5}}),
          "cxMultiEditorRowDevname"},
