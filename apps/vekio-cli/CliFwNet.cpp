@@ -1,6 +1,8 @@
 #include "CliFwNet.h"
+#include "CliExit.h"
 #include "CliOutput.h"
 
+#include "app/ResourceStrings.h"
 #include "firmware/FwUpSession.h"
 #include "firmware/FwUpSvr.h"
 #include "log/MemoryLogPane.h"
@@ -19,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-enum { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitServer = 3 };
 
 // One module's upgrade and what the command line shows of it.
 struct TFwNetJob {
@@ -51,8 +51,9 @@ QString FwNetUsage()
         "  --timeout S        seconds each waiting step may take (default 30)\n"
         "  -v                 log every datagram\n"
         "  Ports 9, 67 and 69 need root or: setcap cap_net_bind_service=+ep vekio-cli\n"
-        "Exit status: 0 every transfer completed, 1 an upgrade failed or timed out, 2 usage error,\n"
-        "3 the upgrade server could not start (port held, missing privileges).\n");
+        "Exit status: 0 every transfer completed, 2 usage error, 3 the upgrade server could not start\n"
+        "(port held, missing privileges), 4 an upgrade step timed out, the firmware did not match or a\n"
+        "transfer failed.\n");
 }
 
 int RunFwNet(const QStringList& arguments)
@@ -140,12 +141,8 @@ int RunFwNet(const QStringList& arguments)
                 return;
             j->LastPrintMs = ms;
             const qint64 rate = ms > 0 ? bytes * 1000 / ms : 0;
-            PrintLine(stdout, QStringLiteral("%1: blocks %2, bytes %3/%4, %5 bytes/s")
-                            .arg(j->Ip)
-                            .arg(blocks)
-                            .arg(bytes)
-                            .arg(size)
-                            .arg(rate));
+            PrintLine(stdout,
+                      OwnResStr(TOwnRes::resCliFwNetProgress).arg(j->Ip).arg(blocks).arg(bytes).arg(size).arg(rate));
         }
     };
 
@@ -186,12 +183,11 @@ int RunFwNet(const QStringList& arguments)
         if (!j->Session->Start(image, j->Mac, j->Ip, localIp, bindingIndex)) {
             if (!server.LastError().isEmpty()) {
                 PrintLine(stderr, QStringLiteral("vekio-cli fw-net: %1").arg(server.LastError()));
-                return ExitServer;
+                return ExitConnection;
             }
             return usage(QStringLiteral("%1: the upgrade did not start").arg(j->Ip));
         }
-        PrintLine(stdout,
-            QStringLiteral("%1: upgrade-mode packet sent to %2 (MAC %3) from %4").arg(j->Ip, j->Ip, j->Mac, localIp));
+        PrintLine(stdout, OwnResStr(TOwnRes::resCliFwNetSent).arg(j->Ip, j->Ip, j->Mac, localIp));
     }
 
     QTimer tick;
@@ -214,9 +210,9 @@ int RunFwNet(const QStringList& arguments)
     int rc = ExitOk;
     for (const auto& j : jobs) {
         if (j->Success) {
-            PrintLine(stdout, QStringLiteral("%1: transfer complete").arg(j->Ip));
+            PrintLine(stdout, OwnResStr(TOwnRes::resCliFwNetComplete).arg(j->Ip));
         } else {
-            PrintLine(stderr, QStringLiteral("%1: upgrade failed: %2").arg(j->Ip, j->Reason));
+            PrintLine(stderr, OwnResStr(TOwnRes::resCliFwNetFailed).arg(j->Ip, j->Reason));
             rc = ExitFailed;
         }
     }

@@ -117,7 +117,10 @@ QString CliUsage()
         "Models: KAPPA-NW (11), KAPPA-CM (12), LAMDA-NW (13), LAMDA-CM (14), SIGMA-NW (15), SIGMA-CM (16),\n"
         "        DELTA-CX (17), DELTA-RF (18), OMEGAX (19). LAMDA and OMEGAX take one sensor choice,\n"
         "        DELTA four (channels 1..4). The default device address is 1, the default TCP port 28899.\n"
-        "Exit status: 0 success, 2 usage error, 3 no connection, 4 requests timed out or refused.\n");
+        "Language: --lang en|zh, else the locale of LC_ALL, LC_MESSAGES or LANG (the first one set):\n"
+        "        Chinese for zh..., English for any other. It goes for every command.\n"
+        "Exit status (every command): 0 success, 2 usage error or refused value, 3 no connection (port,\n"
+        "        module or connection lost), 4 the module or the transfer failed (time-outs, refusals).\n");
 }
 
 std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString& error, bool& help)
@@ -127,15 +130,14 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption serial("serial", "", "PORT"), baud("baud", "", "N"), parity("parity", "", "P"),
         data("data", "", "N"), stop("stop", "", "N"), tcp("tcp", "", "HOST"), model("model", "", "MODEL"),
-        sensors("sensors", "", "LIST"), id("id", "", "N"), lang("lang", "", "LANG"), json("json"),
-        verbose(QStringList{"v", "verbose"}), crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"}),
-        statsOpt("stats"), interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE"),
-        withIdentity("with-identity"), dryRun("dry-run"), targets("targets", "", "LIST"),
-        targetsFromSearch("targets-from-search"), tcpPortOpt("tcp-port", "", "N");
+        sensors("sensors", "", "LIST"), id("id", "", "N"), json("json"), verbose(QStringList{"v", "verbose"}),
+        crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"}), statsOpt("stats"),
+        interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE"), withIdentity("with-identity"),
+        dryRun("dry-run"), targets("targets", "", "LIST"), targetsFromSearch("targets-from-search"),
+        tcpPortOpt("tcp-port", "", "N");
     p.addOptions(
-        {serial,           baud, parity, data,    stop,     tcp,      model, sensors, id,           lang,   json,
-         verbose,          crc,  delay,  helpOpt, statsOpt, interval, count, csv,     withIdentity, dryRun, targets,
-         targetsFromSearch});
+        {serial, baud,  parity,  data,     stop,     tcp,   model, sensors,      id,     json,    verbose,
+         crc,    delay, helpOpt, statsOpt, interval, count, csv,   withIdentity, dryRun, targets, targetsFromSearch});
     p.addOption(tcpPortOpt);
     p.addOptions(CliSearchOptionList());
     static const char* const kValueOptions[] = {"enable",    "type",  "trigger", "low",    "high",      "change",
@@ -333,17 +335,6 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
             return std::nullopt;
         }
         o.id = *v;
-    }
-    if (p.isSet(lang)) {
-        const QString l = p.value(lang).toLower();
-        if (l == QLatin1String("en"))
-            o.locale = 1033;
-        else if (l == QLatin1String("zh"))
-            o.locale = 2052;
-        else {
-            error = QStringLiteral("--lang is en or zh");
-            return std::nullopt;
-        }
     }
     if (p.isSet(delay)) {
         const auto d = Int(p.value(delay));

@@ -41,7 +41,7 @@ struct TCliOptions {
     int model = 0;
     ModelCatalog::TChannelFlags flags;
     int id = 1;
-    int locale = 1033;
+    int locale = 1033; // of the run's language (--lang or the environment), for the labels
     int delaySend = 10;
 
     bool json = false;

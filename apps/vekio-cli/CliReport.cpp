@@ -2,9 +2,12 @@
 
 #include "CliOptions.h"
 #include "CliView.h"
+#include "app/CaptionMap.h"
+#include "app/ResourceStrings.h"
 #include "device/DeviceCore.h"
 #include "util/TerminalText.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 namespace CliReport {
@@ -47,10 +50,10 @@ int DoOf(int model)
     return ModelCatalog::Find(model) ? ModelCatalog::Find(model)->doCount : 0;
 }
 
-// A state never read is unknown, not off.
+// A state never read is unknown, not off; the words are those of the window's switch.
 QString OnOff(bool on, bool known)
 {
-    return !known ? QStringLiteral("?") : on ? QStringLiteral("on") : QStringLiteral("off");
+    return !known ? QStringLiteral("?") : ResStr(on ? TRes::resrbOn : TRes::resrbOff);
 }
 QJsonValue OnOffJson(bool on, bool known)
 {
@@ -90,7 +93,64 @@ QString ModelName(int model)
     return m ? QString::fromLatin1(m->name) : QString::number(model);
 }
 
+// The captions the window puts on the grid's editors for `model` in the language in
+// use, by row and editor; an editor the caption map does not name keeps its design
+// caption there (TGridRow::Caption). Later entries stand, as they do in the window.
+class TEditorCaptions {
+public:
+    explicit TEditorCaptions(int model)
+    {
+        for (const TrCaption& c : CaptionsFor(model))
+            if (c.Kind == ckEditor)
+                FTexts[{c.ObjectName, c.Editor}] = c.Text;
+    }
+    // On one line: a caption may end in a line break (the grid wraps it).
+    QString Of(const TGridRow& row, int editor) const
+    {
+        QString text = FTexts.value({row.Name(), editor}, row.Caption(editor));
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return text.trimmed();
+    }
+
+private:
+    QHash<QPair<QString, int>, QString> FTexts;
+};
+
+QString RegisterKind(const QString& kind)
+{
+    return OwnResStr(kind == QLatin1String("logic") ? TOwnRes::resCliRegisterLogic : TOwnRes::resCliRegisterReport);
+}
+
 } // namespace
+
+QString QuantityName(int meter, int thermometer)
+{
+    if (meter >= 1 && meter <= 4)
+        return OwnResStr(TOwnRes::resCliVoltage).arg(meter);
+    if (meter >= 5 && meter <= 8)
+        return OwnResStr(TOwnRes::resCliCurrent).arg(meter - 4);
+    return OwnResStr(TOwnRes::resCliTemperature).arg(thermometer);
+}
+
+QString StatsText(const TLinkStats& s)
+{
+    QString text = OwnResStr(TOwnRes::resCliLinkCounts)
+                       .arg(s.Sent())
+                       .arg(s.Accepted())
+                       .arg(s.TimeOuts())
+                       .arg(s.CrcErrors())
+                       .arg(s.Exceptions())
+                       .arg(s.Unexpected());
+    if (s.RttCount())
+        text += OwnResStr(TOwnRes::resCliLinkRtt)
+                    .arg(s.RttLast())
+                    .arg(s.RttMin())
+                    .arg(s.RttMean(), 0, 'f', 1)
+                    .arg(s.RttMax());
+    return text;
+}
 
 int DisplayWidth(const QString& text)
 {
@@ -147,9 +207,9 @@ QString IoTable(TDeviceCore& core, int model)
     for (const TInstrument& i : kInstruments) {
         const TIoPanelState::Gauge g = GaugeOf(core, i);
         if (Shown(core, i, g))
-            lines.append(
-                {QString::fromLatin1(i.quantity), g.text + QLatin1Char(' ') + QString::fromUtf8(i.unit) +
-                                                      (g.overflow ? QStringLiteral(" (over range)") : QString())});
+            lines.append({QuantityName(i.meter, i.thermometer),
+                          g.text + QLatin1Char(' ') + QString::fromUtf8(i.unit) +
+                              (g.overflow ? QLatin1Char(' ') + OwnResStr(TOwnRes::resCliOverRange) : QString())});
     }
     return out + Table(lines);
 }
@@ -157,9 +217,10 @@ QString IoTable(TDeviceCore& core, int model)
 QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
 {
     QJsonArray rows;
-    ForReadRows(core, [&rows, &view](const TGridRow& row) {
+    const TEditorCaptions captions(o.model);
+    ForReadRows(core, [&rows, &view, &captions](const TGridRow& row) {
         rows.append(QJsonObject{{"row", row.Name()},
-                                {"caption", row.Caption(0)},
+                                {"caption", captions.Of(row, 0)},
                                 {"values", QJsonArray::fromStringList(row.Values())},
                                 {"read", view.RowRead(row)}});
     });
@@ -185,32 +246,34 @@ QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions&
 
 QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
 {
-    QString out = QStringLiteral("%1, device %2\n\nParameters\n").arg(ModelName(o.model)).arg(o.id);
+    QString out = OwnResStr(TOwnRes::resCliReadTitle).arg(ModelName(o.model)).arg(o.id) + QStringLiteral("\n\n") +
+                  OwnResStr(TOwnRes::resCliParameters) + QLatin1Char('\n');
     QList<QStringList> lines;
-    ForReadRows(core, [&lines, &view](const TGridRow& row) {
-        lines.append({row.Alias(), row.Caption(0),
+    const TEditorCaptions captions(o.model);
+    ForReadRows(core, [&lines, &view, &captions](const TGridRow& row) {
+        lines.append({row.Alias(), captions.Of(row, 0),
                       view.RowRead(row) ? TerminalSafeText(row.Values().join(QStringLiteral("  ")))
-                                        : QStringLiteral("(not read)")});
+                                        : OwnResStr(TOwnRes::resCliNotRead)});
     });
     out += Table(lines);
-    out += QStringLiteral("\nModule\n");
+    out += QLatin1Char('\n') + OwnResStr(TOwnRes::resCliModule) + QLatin1Char('\n');
     lines.clear();
     for (auto it = view.Labels().begin(); it != view.Labels().end(); ++it)
         lines.append({it.key(), TerminalSafeText(it.value())});
     out += Table(lines);
     out += QStringLiteral("\nIO\n") + IoTable(core, o.model);
     if (!view.Registers().isEmpty()) {
-        out += QStringLiteral("\nRegisters\n");
+        out += QLatin1Char('\n') + OwnResStr(TOwnRes::resCliRegisters) + QLatin1Char('\n');
         lines.clear();
         for (const TCliView::TRegisters& r : view.Registers()) {
             QStringList words;
             for (quint16 w : r.words)
                 words << QStringLiteral("%1").arg(w, 4, 16, QLatin1Char('0')).toUpper();
-            lines.append({r.kind, QString::number(r.start), words.join(QLatin1Char(' '))});
+            lines.append({RegisterKind(r.kind), QString::number(r.start), words.join(QLatin1Char(' '))});
         }
         out += Table(lines);
     }
-    out += QStringLiteral("\nTimeouts: %1\n").arg(core.Queue().TimedOutTotal());
+    out += QLatin1Char('\n') + OwnResStr(TOwnRes::resCliTimeouts).arg(core.Queue().TimedOutTotal()) + QLatin1Char('\n');
     return out;
 }
 
@@ -224,10 +287,11 @@ QJsonObject ScanJson(TDeviceCore& core)
 
 QString ScanTable(TDeviceCore& core)
 {
-    QList<QStringList> lines{{QStringLiteral("ID"), QStringLiteral("NAME")}};
+    QList<QStringList> lines{{QStringLiteral("ID"), OwnResStr(TOwnRes::resCliScanName)}};
     for (const TScanList::Record& r : core.ClientDataSet1().Records())
         lines.append({QString::number(r.DevID), TerminalSafeText(r.DevName)});
-    return Table(lines, QString()) + QStringLiteral("%1 device(s)\n").arg(core.ClientDataSet1().RecordCount());
+    return Table(lines, QString()) + OwnResStr(TOwnRes::resCliScanCount).arg(core.ClientDataSet1().RecordCount()) +
+           QLatin1Char('\n');
 }
 
 } // namespace CliReport

@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "CliReport.h"
+#include "app/ResourceStrings.h"
 #include "device/DeviceCore.h"
 #include "device/IoCsvRecorder.h"
 #include "link/ProcessValues.h"
@@ -79,7 +80,8 @@ void TCliSession::Print(const QJsonObject& json, const QString& table)
     QString text = table;
     if (FOpt.stats) {
         out["stats"] = FCore->Stats().Json();
-        text += QStringLiteral("\nLink statistics: %1\n").arg(FCore->Stats().Text());
+        text += QLatin1Char('\n') + OwnResStr(TOwnRes::resCliLinkStats).arg(CliReport::StatsText(FCore->Stats())) +
+                QLatin1Char('\n');
     }
     if (FOpt.json)
         Out(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented)));
@@ -98,7 +100,7 @@ void TCliSession::PrintStats()
         Out(QString::fromUtf8(
             QJsonDocument(QJsonObject{{"stats", FCore->Stats().Json()}}).toJson(QJsonDocument::Indented)));
     else
-        Out(QStringLiteral("Link statistics: %1\n").arg(FCore->Stats().Text()));
+        Out(OwnResStr(TOwnRes::resCliLinkStats).arg(CliReport::StatsText(FCore->Stats())) + QLatin1Char('\n'));
 }
 
 bool TCliSession::WaitFor(const std::function<bool()>& done, int ms)
@@ -119,11 +121,12 @@ int TCliSession::Outcome()
     if (FCore->Queue().LostTotal() > 0)
         return Fail(ExitConnection, FLost);
     if (!FCore->Queue().IsEmpty())
-        return Fail(ExitFailed, QStringLiteral("the module did not finish answering in time"));
+        return Fail(ExitFailed, OwnResStr(TOwnRes::resCliUnfinished));
     if (timeouts > 0)
-        return Fail(ExitFailed, QStringLiteral("%1 request(s) timed out").arg(timeouts));
+        return Fail(ExitFailed, OwnResStr(TOwnRes::resCliTimedOut).arg(timeouts));
     if (refused > 0)
-        return Fail(ExitFailed, QStringLiteral("the module refused %1 request(s) (数据异常)").arg(refused));
+        return Fail(ExitFailed,
+                    OwnResStr(TOwnRes::resCliRefused).arg(refused).arg(OwnResStr(TOwnRes::resWarnDataError)));
     return ExitOk;
 }
 
@@ -146,9 +149,9 @@ int TCliSession::RunCommandLine()
 {
     // A clone to the modules a search finds connects to each of them in turn.
     if (!FOpt.targetsFromSearch && !Connect())
-        return Fail(ExitConnection,
-                    FOpt.Serial() ? QStringLiteral("cannot open serial port %1").arg(FOpt.serialPort)
-                                  : QStringLiteral("cannot connect to %1:%2").arg(FOpt.tcpHost).arg(FOpt.tcpPort));
+        return Fail(ExitConnection, FOpt.Serial()
+                                        ? OwnResStr(TOwnRes::resCliCannotOpenSerial).arg(FOpt.serialPort)
+                                        : OwnResStr(TOwnRes::resCliCannotConnect).arg(FOpt.tcpHost).arg(FOpt.tcpPort));
     switch (FOpt.command) {
     case TCliOptions::Read: return RunRead();
     case TCliOptions::Set: return RunSet();
@@ -191,36 +194,35 @@ int TCliSession::RunSet()
 {
     const TGridRow* row = FCore->Grid().Row(FOpt.args[0]);
     if (!row)
-        return Fail(ExitUsage, QStringLiteral("unknown row '%1'").arg(FOpt.args[0]));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliUnknownRow).arg(FOpt.args[0]));
     if (!row->Visible() || !row->Binding())
-        return Fail(ExitUsage, QStringLiteral("row %1 is not shown on this model").arg(row->Name()));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliRowNotShown).arg(row->Name()));
     const QStringList values = FOpt.args.mid(1);
     if (values.size() != row->EditorCount())
-        return Fail(ExitUsage, QStringLiteral("row %1 takes %2 value(s)").arg(row->Name()).arg(row->EditorCount()));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliRowValues).arg(row->Name()).arg(row->EditorCount()));
     switch (FCore->EditRow(row->Name(), values)) {
     case TEditResult::Sent: break;
     case TEditResult::NotConnected:
-        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+        return Fail(ExitConnection, FWarnings.isEmpty() ? OwnResStr(TOwnRes::resCliNotConnected) : FWarnings.last());
     case TEditResult::Refused:
-        return Fail(ExitUsage, FWarnings.isEmpty() ? QStringLiteral("value refused") : FWarnings.last());
-    case TEditResult::Empty:
-        return Fail(ExitUsage, QStringLiteral("%1: empty value, nothing written").arg(row->Name()));
+        return Fail(ExitUsage, FWarnings.isEmpty() ? OwnResStr(TOwnRes::resCliValueRefused) : FWarnings.last());
+    case TEditResult::Empty: return Fail(ExitUsage, OwnResStr(TOwnRes::resCliEmptyValue).arg(row->Name()));
     case TEditResult::NoBinding:
-    case TEditResult::NotWritten: return Fail(ExitUsage, QStringLiteral("%1 is never written").arg(row->Name()));
+    case TEditResult::NotWritten: return Fail(ExitUsage, OwnResStr(TOwnRes::resCliNeverWritten).arg(row->Name()));
     }
     WaitIdle();
     const int status = Outcome();
     Print(QJsonObject{{"row", row->Name()},
                       {"values", QJsonArray::fromStringList(values)},
                       {"written", status == ExitOk}},
-          status == ExitOk ? QStringLiteral("%1 written\n").arg(row->Name()) : QString());
+          status == ExitOk ? OwnResStr(TOwnRes::resCliWritten).arg(row->Name()) + QLatin1Char('\n') : QString());
     return status;
 }
 
 int TCliSession::RunCommand(const QString& button, const std::function<void()>& click, const char* what)
 {
     if (!FCore->Layout().Visible(button))
-        return Fail(ExitUsage, QStringLiteral("%1 is not available on this model").arg(QLatin1String(what)));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliNotOnModel).arg(QLatin1String(what)));
     const int before = FCore->Queue().Count();
     click();
     if (FCore->Queue().Count() == before && FCore->Queue().IsEmpty() && !FWarnings.isEmpty())
@@ -228,7 +230,8 @@ int TCliSession::RunCommand(const QString& button, const std::function<void()>& 
     WaitIdle();
     const int status = Outcome();
     Print(QJsonObject{{"command", QLatin1String(what)}, {"acknowledged", status == ExitOk}},
-          status == ExitOk ? QStringLiteral("%1 acknowledged\n").arg(QLatin1String(what)) : QString());
+          status == ExitOk ? OwnResStr(TOwnRes::resCliAcknowledged).arg(QLatin1String(what)) + QLatin1Char('\n')
+                           : QString());
     return status;
 }
 
@@ -237,18 +240,18 @@ int TCliSession::RunSetAddress()
     const QString answer = FOpt.args[0];
     FCore->cxButtonModbusClick([answer] { return std::optional<QString>(answer); });
     if (FCore->Queue().IsEmpty())
-        return Fail(ExitUsage, FWarnings.isEmpty() ? QStringLiteral("address not changed") : FWarnings.last());
+        return Fail(ExitUsage, FWarnings.isEmpty() ? OwnResStr(TOwnRes::resCliAddressNotChanged) : FWarnings.last());
     WaitIdle();
     const int status = Outcome();
     Print(QJsonObject{{"address", answer.toInt()}, {"acknowledged", status == ExitOk}},
-          status == ExitOk ? QStringLiteral("address %1 set, module restarting\n").arg(answer) : QString());
+          status == ExitOk ? OwnResStr(TOwnRes::resCliAddressSet).arg(answer) + QLatin1Char('\n') : QString());
     return status;
 }
 
 int TCliSession::RunIo()
 {
     if (!FCore->PollOnce())
-        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("nothing to poll") : FWarnings.last());
+        return Fail(ExitConnection, FWarnings.isEmpty() ? OwnResStr(TOwnRes::resCliNothingToPoll) : FWarnings.last());
     WaitIdle();
     QJsonObject json = CliReport::IoJson(*FCore, FOpt.model);
     json["timeouts"] = FCore->Queue().TimedOutTotal();
@@ -262,10 +265,10 @@ int TCliSession::RunDo()
     const int n = FOpt.args[0].toInt(&ok);
     const int outputs = ModelCatalog::Find(FOpt.model)->doCount;
     if (!ok || n < 1 || n > outputs)
-        return Fail(ExitUsage, QStringLiteral("outputs of this model are 1..%1").arg(outputs));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliOutputRange).arg(outputs));
     const QString state = FOpt.args[1].toLower();
     if (state != QLatin1String("on") && state != QLatin1String("off"))
-        return Fail(ExitUsage, QStringLiteral("do N takes on or off"));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliOnOrOff));
     const bool on = state == QLatin1String("on");
     FCore->SetOutput(n, on);
     if (FCore->Queue().IsEmpty() && !FWarnings.isEmpty())
@@ -275,7 +278,8 @@ int TCliSession::RunDo()
     const bool shown = FCore->Io().SwitchState(n).on;
     const QJsonValue told = FCore->Io().SwitchState(n).known ? QJsonValue(shown ? "on" : "off") : QJsonValue();
     Print(QJsonObject{{"output", n}, {"state", told}, {"acknowledged", status == ExitOk}},
-          status == ExitOk ? QStringLiteral("DO-%1 %2\n").arg(n).arg(shown ? "on" : "off") : QString());
+          status == ExitOk ? QStringLiteral("DO-%1 %2\n").arg(n).arg(ResStr(shown ? TRes::resrbOn : TRes::resrbOff))
+                           : QString());
     return status;
 }
 
@@ -283,7 +287,7 @@ int TCliSession::RunScan()
 {
     FCore->ActionUartSearchExecute();
     if (!FView.Scanning())
-        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("scan not started") : FWarnings.last());
+        return Fail(ExitConnection, FWarnings.isEmpty() ? OwnResStr(TOwnRes::resCliScanNotStarted) : FWarnings.last());
     const int baud = TRequestQueue::BaudOf(FOpt.baud);
     const int step = SerialPacingMs(baud, TPacing{true, true, 16});
     WaitFor([this] { return !FView.Scanning(); }, 253 * step + 5000);
@@ -307,7 +311,7 @@ int TCliSession::RunRaw()
     WaitFor([&reply] { return !reply.isEmpty(); }, (FOpt.Serial() ? TRequestQueue::BaudTimeMs(baud, 300) : 0) + 1500);
     disconnect(conn);
     if (reply.isEmpty())
-        return Fail(ExitFailed, QStringLiteral("no reply"));
+        return Fail(ExitFailed, OwnResStr(TOwnRes::resCliNoReply));
     Print(QJsonObject{{"reply", BytesToHex(reply).trimmed()}}, BytesToHex(reply).trimmed() + QLatin1Char('\n'));
     return ExitOk;
 }
@@ -328,7 +332,9 @@ QString TCliSession::WatchLine(const QDateTime& at) const
         parts << QStringLiteral("DO ") + dout;
     for (const TIoChannel& c : FCore->ActiveChannels()) {
         const TIoPanelState::Gauge g = IoChannels::GaugeOf(io, c);
-        parts << QStringLiteral("%1 %2 %3").arg(c.Quantity(), g.raw >= 0 ? g.text : QStringLiteral("?"), c.Unit());
+        parts << QStringLiteral("%1 %2 %3")
+                     .arg(CliReport::QuantityName(c.meter, c.thermometer), g.raw >= 0 ? g.text : QStringLiteral("?"),
+                          c.Unit());
     }
     return parts.join(QStringLiteral("  ")) + QLatin1Char('\n');
 }
@@ -340,10 +346,9 @@ int TCliSession::RunWatch()
     if (!FOpt.csvPath.isEmpty() && !csvOut) {
         switch (csv.Open(FOpt.csvPath)) {
         case TIoCsvRecorder::Opened: break;
-        case TIoCsvRecorder::Exists:
-            return Fail(ExitUsage, QStringLiteral("%1 exists: not overwritten").arg(FOpt.csvPath));
+        case TIoCsvRecorder::Exists: return Fail(ExitUsage, OwnResStr(TOwnRes::resCliFileExists).arg(FOpt.csvPath));
         case TIoCsvRecorder::Failed:
-            return Fail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(FOpt.csvPath, csv.Error()));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliCannotWrite).arg(FOpt.csvPath, csv.Error()));
         }
     }
     gInterrupted = 0;
@@ -363,7 +368,8 @@ int TCliSession::RunWatch()
     while (!gInterrupted && (FOpt.count == 0 || polls < FOpt.count)) {
         since.start();
         if (!FCore->PollOnce()) {
-            status = Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("nothing to poll") : FWarnings.last());
+            status =
+                Fail(ExitConnection, FWarnings.isEmpty() ? OwnResStr(TOwnRes::resCliNothingToPoll) : FWarnings.last());
             break;
         }
         WaitFor([this] { return FCore->Queue().IsEmpty() || gInterrupted; }, 60000);
@@ -385,7 +391,7 @@ int TCliSession::RunWatch()
         else
             Out(WatchLine(now));
         if (csv.IsOpen() && !csv.Append(now, FOpt.id, FCore->Io())) {
-            status = Fail(ExitFailed, QStringLiteral("cannot write %1: %2").arg(FOpt.csvPath, csv.Error()));
+            status = Fail(ExitFailed, OwnResStr(TOwnRes::resCliCannotWrite).arg(FOpt.csvPath, csv.Error()));
             break;
         }
         if (FOpt.count != 0 && polls >= FOpt.count)
@@ -399,7 +405,8 @@ int TCliSession::RunWatch()
     sigaction(SIGTERM, &previousTerm, nullptr);
     // The summary goes to the standard error so that a CSV on the standard output
     // stays clean, unless it was asked for with --stats.
-    const QString summary = QStringLiteral("%1 poll(s); link statistics: %2\n").arg(polls).arg(FCore->Stats().Text());
+    const QString summary =
+        OwnResStr(TOwnRes::resCliPolls).arg(polls).arg(CliReport::StatsText(FCore->Stats())) + QLatin1Char('\n');
     if (!FOpt.stats) {
         Err(summary);
     } else if (FOpt.json) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "CliExit.h"
 #include "CliOptions.h"
 #include "CliView.h"
 #include "log/MemoryLogPane.h"
@@ -19,7 +20,8 @@ struct TConfigTarget;
 class TCliSession : public QObject {
     Q_OBJECT
 public:
-    enum TExit { ExitOk = 0, ExitUsage = 2, ExitConnection = 3, ExitFailed = 4 };
+    using TExit = TCliExit;
+    using enum TCliExit;
 
     explicit TCliSession(const TCliOptions& options);
     ~TCliSession() override;

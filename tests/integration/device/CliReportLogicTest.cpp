@@ -63,14 +63,16 @@ TEST(CliReportLogic, SetReadBackAndRefusedValuesWriteNothing)
     EXPECT_EQ(row1["action"], "close");
 
     const QList<QPair<QStringList, QString>> refused = {
-        {{"report", "set", "temp", "--low", "-150"}, QStringLiteral("温度范围为-100~200，请重新输入 [-100~200]")},
-        {{"report", "set", "ai1", "--high", "10.5"}, QStringLiteral("电压范围为0~10V，请重新输入 [0-10]")},
+        {{"report", "set", "temp", "--low", "-150"},
+         QStringLiteral("Temperature range is -100~200, please enter again [-100~200]")},
+        {{"report", "set", "ai1", "--high", "10.5"},
+         QStringLiteral("Voltage range is 0~10V, please enter again [0-10]")},
         {{"report", "set", "ai1", "--change", "4,5x"}, QStringLiteral("\"4,5x\" is not a valid number")},
         {{"logic", "set", "2", "--condition", "ge", "--input", "voltage1", "--threshold", "10.5", "--output", "DO-1",
           "--action", "open"},
-         QStringLiteral("电压范围为0~10V，请重新输入")},
+         QStringLiteral("Voltage range is 0~10V, please enter again")},
         {{"logic", "set", "2", "--condition", "button", "--input", "Button1", "--output", "DO-1"},
-         QStringLiteral("请先选择输出动作")},
+         QStringLiteral("Please choose the output action first")},
     };
     for (const auto& c : refused) {
         const CliRun bad = Cli(sim, c.first);

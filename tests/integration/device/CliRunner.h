@@ -12,9 +12,18 @@ struct CliRun {
     QString err;
 };
 
-inline CliRun Cli(const QStringList& args, int ms = 60000)
+// The program runs without the locale variables of the test's environment, so that it
+// prints in English whatever the machine's locale; `env` sets variables of its own
+// ("LANG=zh_CN.UTF-8").
+inline CliRun Cli(const QStringList& args, int ms = 60000, const QStringList& env = {})
 {
     QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const char* locale : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        e.remove(QLatin1String(locale));
+    for (const QString& v : env)
+        e.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(e);
     p.start(ProgramPath(QStringLiteral("vekio-cli")), args);
     CliRun r;
     if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, ms)) {

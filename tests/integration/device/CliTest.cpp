@@ -90,7 +90,7 @@ TEST(CliTest, ReadJsonCarriesRowsLabelsIoAndRegisters)
     ASSERT_GT(rows.size(), 10);
     const QJsonObject first = rows.first().toObject();
     EXPECT_EQ(first.value("row").toString(), QStringLiteral("cxMultiEditorRowDevname"));
-    EXPECT_EQ(first.value("caption").toString(), QStringLiteral("设备名称"));
+    EXPECT_EQ(first.value("caption").toString(), QStringLiteral("Device Name"));
     EXPECT_EQ(first.value("values").toArray().first().toString(), QStringLiteral("SIM-DELTA-CX-1"));
     bool serialRow = false;
     for (const QJsonValue& v : rows)
@@ -133,7 +133,7 @@ TEST(CliTest, SetOutputRawAndCommands)
     EXPECT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "cxMultiEditorRow485Param", "38400", "ODD", "8", "1"})).status, 0);
     const CliRun rejected = Cli(Tcp(sim, {"--model", "11", "set", "wan-ip", "10.0.0.300"}));
     EXPECT_EQ(rejected.status, 2);
-    EXPECT_TRUE(rejected.err.contains(QStringLiteral("输入的字符不合理！")));
+    EXPECT_TRUE(rejected.err.contains(QStringLiteral("The characters entered are not valid!")));
     EXPECT_EQ(Cli(Tcp(sim, {"--model", "11", "set", "lora-spd", "3"})).status, 2); // not on KAPPA-NW
     EXPECT_EQ(Cli(Tcp(sim, {"--model", "11", "do", "5", "on"})).status, 0);
     EXPECT_EQ(Cli(Tcp(sim, {"--model", "11", "sync-clock"})).status, 0);
@@ -185,8 +185,8 @@ TEST(CliTest, RefusedAndEmptyValuesWriteNothing)
     ASSERT_EQ(before.status, 0) << before.err.toStdString();
     ASSERT_EQ(RowValues(Rows(before), "cxMultiEditorRow485Param"), (QStringList{"9600", "NONE", "8", "1"}));
 
-    const QString bad = QStringLiteral("输入的字符不合理！");
-    const QString range = QStringLiteral("输入的数字超出了范围（1-253）！");
+    const QString bad = QStringLiteral("The characters entered are not valid!");
+    const QString range = QStringLiteral("The number entered is out of range (1-253)!");
     const QString empty = QStringLiteral("empty value, nothing written");
     const QList<QPair<QStringList, QString>> cases = {
         {{"wan-ip", ""}, empty},
@@ -283,8 +283,9 @@ TEST(CliTest, PeerThatHangsUpMakesEveryCommandFail)
         const CliRun r = Cli(QStringList{"--tcp", peer.Address(), "--model", "11"} + command);
         const std::string what = command.join(' ').toStdString();
         EXPECT_EQ(r.status, 3) << what << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("vekio-cli: 连接已断开，"))) << what << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("个请求未应答"))) << what;
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("vekio-cli: Connection lost, ")))
+            << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral(" request(s) unanswered"))) << what;
         for (const char* success : {"DO-1", "written", "acknowledged", "set, module restarting"})
             EXPECT_FALSE(r.out.contains(success)) << what << ": " << r.out.toStdString();
     }

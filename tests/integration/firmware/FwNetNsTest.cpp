@@ -137,12 +137,41 @@ TEST(FwNetNs, AWrongFirmwareTagEndsTheUpgradeWithTheErrorMark)
     TImage image("OMGX");
     TSimLauncher sim;
     ASSERT_TRUE(StartModule(sim, ns, 2, MacA, "DLTA")) << sim.Error().toStdString();
-    const TCliRun r =
-        RunCli({"--mac", MacA, "--ip", ns.ModuleIp(), "--local-ip", ns.ToolIp(), image.Path, "--timeout", "10"});
-    EXPECT_EQ(r.Exit, 1) << r.Out.toStdString();
+    const TCliRun r = RunCli({"--mac", MacA, "--ip", ns.ModuleIp(), "--local-ip", ns.ToolIp(), image.Path, "--timeout",
+                              "10", "--lang", "zh"});
+    EXPECT_EQ(r.Exit, 4) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("固件标识不匹配) [!]")) << r.Out.toStdString();
     // No answer went out: the module gives up asking and never fetches anything.
     EXPECT_FALSE(sim.Output().contains("BOOTP reply"));
+}
+
+// A module that never comes up in its boot loader: the first step runs out of time, and
+// that is a failed upgrade (status 4, as every command's failure of the module), told
+// in the language of the run.
+TEST(FwNetNs, AStepThatTimesOutExitsFourWithTheReasonInTheRunsLanguage)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    TImage image;
+    const struct {
+        QStringList lang;
+        const char* failed; // the line of the end, after the module's address
+        const char* sent;
+    } cases[] = {
+        {{"--lang", "en"}, ": upgrade failed: 1. Enter upgrade state: Timeout1s,failure\n", "upgrade-mode packet sent"},
+        {{"--lang", "zh"}, "：升级失败：1. 进入升级状态: 超时1s,升级失败\n", "发送升级模式包"},
+    };
+    for (const auto& c : cases) {
+        // Nobody runs at the module's address.
+        const TCliRun r = RunCli(
+            QStringList{"--mac", MacA, "--ip", ns.ModuleIp(), "--local-ip", ns.ToolIp(), image.Path, "--timeout", "1"} +
+            c.lang);
+        const std::string what = c.lang.join(' ').toStdString() + ": " + r.Out.toStdString();
+        EXPECT_EQ(r.Exit, 4) << what;
+        EXPECT_TRUE(r.Out.contains(ns.ModuleIp() + QString::fromUtf8(c.failed))) << what;
+        EXPECT_TRUE(r.Out.contains(QString::fromUtf8(c.sent))) << what;
+        EXPECT_FALSE(r.Out.contains("transfer complete")) << what;
+    }
 }
 
 TEST(FwNetNs, MacCheckWaitsOnAStrangerAndNoVerifyAnswersAnyone)
