@@ -6,6 +6,7 @@
 #include "log/MemoryLogPane.h"
 #include "platform/NetHost.h"
 #include "util/HexText.h"
+#include "util/Ipv4Text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -78,14 +79,16 @@ int RunFwNet(const QStringList& arguments)
         std::fputs(FwNetUsage().toUtf8().constData(), stdout);
         return ExitOk;
     }
-    const QStringList macs = p.values("mac"), ips = p.values("ip");
+    const QStringList macs = p.values("mac");
+    QStringList ips = p.values("ip");
     if (macs.isEmpty() || macs.size() != ips.size())
         return usage(QStringLiteral("give --mac and --ip in pairs"));
     if (p.positionalArguments().size() != 1)
         return usage(QStringLiteral("give one IMAGE"));
     const QString image = p.positionalArguments().first();
-    const QString localIp = p.value("local-ip");
-    if (!IsIpv4Text(localIp))
+    // Addresses are read as decimal ("010" is 10) and used in their plain form.
+    const QString localIp = NormalIpv4Text(p.value("local-ip"));
+    if (localIp.isEmpty())
         return usage(QStringLiteral("--local-ip wants an IPv4 address"));
     int timeout = TFwUpSession::DefaultStepSeconds;
     if (p.isSet("timeout")) {
@@ -99,8 +102,10 @@ int RunFwNet(const QStringList& arguments)
         mac.remove(' ');
         if (!IsMacText(mac))
             return usage(QStringLiteral("--mac wants 12 hex digits, not \"%1\"").arg(macs[i]));
-        if (!IsIpv4Text(ips[i]))
+        const QString ip = NormalIpv4Text(ips[i]);
+        if (ip.isEmpty())
             return usage(QStringLiteral("--ip wants an IPv4 address, not \"%1\"").arg(ips[i]));
+        ips[i] = ip;
         if (ips.indexOf(ips[i]) != i)
             return usage(QStringLiteral("%1 is given twice").arg(ips[i]));
     }
@@ -141,11 +146,11 @@ int RunFwNet(const QStringList& arguments)
             j->LastPrintMs = ms;
             const qint64 rate = ms > 0 ? bytes * 1000 / ms : 0;
             PrintLine(stdout, QStringLiteral("%1: blocks %2, bytes %3/%4, %5 bytes/s")
-                            .arg(j->Ip)
-                            .arg(blocks)
-                            .arg(bytes)
-                            .arg(size)
-                            .arg(rate));
+                                  .arg(j->Ip)
+                                  .arg(blocks)
+                                  .arg(bytes)
+                                  .arg(size)
+                                  .arg(rate));
         }
     };
 
@@ -167,7 +172,8 @@ int RunFwNet(const QStringList& arguments)
             if (j->Shown[step] == word)
                 return;
             j->Shown[step] = word;
-            PrintLine(stdout, QStringLiteral("%1: %2%3").arg(j->Ip, caption, j->Session->StepError(step) ? " [!]" : ""));
+            PrintLine(stdout,
+                      QStringLiteral("%1: %2%3").arg(j->Ip, caption, j->Session->StepError(step) ? " [!]" : ""));
             if (step == 2 && !j->Clock.isValid())
                 j->Clock.start();
         };
@@ -190,7 +196,8 @@ int RunFwNet(const QStringList& arguments)
             }
             return usage(QStringLiteral("%1: the upgrade did not start").arg(j->Ip));
         }
-        PrintLine(stdout,
+        PrintLine(
+            stdout,
             QStringLiteral("%1: upgrade-mode packet sent to %2 (MAC %3) from %4").arg(j->Ip, j->Ip, j->Mac, localIp));
     }
 
