@@ -157,6 +157,7 @@ TEST(FwNetWindow, OnlyTheModulesOwnTransferEndsTheUpgrade)
     w.dxBarLargeButtonEthFwUpClick();
     ASSERT_EQ(w.FwUpDialogs().size(), 1u);
     TFrmDevFwUp& d = *w.FwUpDialogs().front();
+    d.Session().StepSeconds = 120; // room for a slow machine before the module is switched on
     Child<QLineEdit>(d, "cxTextEditDevMac")->setText("001A2B3C4D5E");
     Child<QLineEdit>(d, "cxTextEditDevIp")->setText(" 198.18.0.010");
     Child<QLineEdit>(d, "cxButtonEditFile")->setText(path);
