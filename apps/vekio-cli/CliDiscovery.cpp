@@ -4,7 +4,7 @@
 #include "CliSearch.h"
 #include "CliSession.h"
 #include "util/DelayMs.h"
-#include "util/HexText.h"
+#include "util/Ipv4Text.h"
 #include "util/TerminalText.h"
 
 #include <QCommandLineParser>
@@ -89,10 +89,10 @@ std::optional<TCliDiscoveryOptions> ParseCliDiscoveryOptions(const QStringList& 
             error = QStringLiteral("at wants IP and TEXT");
             return std::nullopt;
         }
-        o.ip = pos[1];
+        o.ip = NormalIpv4Text(pos[1]);
         o.text = pos[2];
-        if (!IsIpv4Text(o.ip)) {
-            error = QStringLiteral("at wants the module's IPv4 address, not \"%1\"").arg(o.ip);
+        if (o.ip.isEmpty()) {
+            error = QStringLiteral("at wants the module's IPv4 address, not \"%1\"").arg(pos[1]);
             return std::nullopt;
         }
         if (o.text.trimmed().isEmpty() || o.text.contains(QLatin1Char('\r')) || o.text.contains(QLatin1Char('\n'))) {

@@ -8,6 +8,7 @@
 #include "log/MemoryLogPane.h"
 #include "platform/NetHost.h"
 #include "util/HexText.h"
+#include "util/Ipv4Text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -79,14 +80,16 @@ int RunFwNet(const QStringList& arguments)
         std::fputs(FwNetUsage().toUtf8().constData(), stdout);
         return ExitOk;
     }
-    const QStringList macs = p.values("mac"), ips = p.values("ip");
+    const QStringList macs = p.values("mac");
+    QStringList ips = p.values("ip");
     if (macs.isEmpty() || macs.size() != ips.size())
         return usage(QStringLiteral("give --mac and --ip in pairs"));
     if (p.positionalArguments().size() != 1)
         return usage(QStringLiteral("give one IMAGE"));
     const QString image = p.positionalArguments().first();
-    const QString localIp = p.value("local-ip");
-    if (!IsIpv4Text(localIp))
+    // Addresses are read as decimal ("010" is 10) and used in their plain form.
+    const QString localIp = NormalIpv4Text(p.value("local-ip"));
+    if (localIp.isEmpty())
         return usage(QStringLiteral("--local-ip wants an IPv4 address"));
     int timeout = TFwUpSession::DefaultStepSeconds;
     if (p.isSet("timeout")) {
@@ -100,8 +103,10 @@ int RunFwNet(const QStringList& arguments)
         mac.remove(' ');
         if (!IsMacText(mac))
             return usage(QStringLiteral("--mac wants 12 hex digits, not \"%1\"").arg(macs[i]));
-        if (!IsIpv4Text(ips[i]))
+        const QString ip = NormalIpv4Text(ips[i]);
+        if (ip.isEmpty())
             return usage(QStringLiteral("--ip wants an IPv4 address, not \"%1\"").arg(ips[i]));
+        ips[i] = ip;
         if (ips.indexOf(ips[i]) != i)
             return usage(QStringLiteral("%1 is given twice").arg(ips[i]));
     }
@@ -164,7 +169,8 @@ int RunFwNet(const QStringList& arguments)
             if (j->Shown[step] == word)
                 return;
             j->Shown[step] = word;
-            PrintLine(stdout, QStringLiteral("%1: %2%3").arg(j->Ip, caption, j->Session->StepError(step) ? " [!]" : ""));
+            PrintLine(stdout,
+                      QStringLiteral("%1: %2%3").arg(j->Ip, caption, j->Session->StepError(step) ? " [!]" : ""));
             if (step == 2 && !j->Clock.isValid())
                 j->Clock.start();
         };

@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "CliSearchOptions.h"
+#include "util/Ipv4Text.h"
 
 #include <QCommandLineParser>
 
@@ -63,7 +64,7 @@ QString CliUsage()
 {
     return QStringLiteral(
         "Usage: vekio-cli (--serial PORT [--baud N] [--parity none|odd|even|mark|space] [--data 5|6|7|8]\n"
-        "                  [--stop 1|1.5|2] | --tcp HOST[:PORT]) --model NAME|NUMBER [--sensors "
+        "                  [--stop 1|1.5|2] | --tcp IP[:PORT]) --model NAME|NUMBER [--sensors "
         "current|voltage[,...]]\n"
         "                 [--id N] [--lang en|zh] [--json] [-v] [--stats] COMMAND [ARGS]\n"
         "\n"
@@ -129,7 +130,7 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption serial("serial", "", "PORT"), baud("baud", "", "N"), parity("parity", "", "P"),
-        data("data", "", "N"), stop("stop", "", "N"), tcp("tcp", "", "HOST"), model("model", "", "MODEL"),
+        data("data", "", "N"), stop("stop", "", "N"), tcp("tcp", "", "IP"), model("model", "", "MODEL"),
         sensors("sensors", "", "LIST"), id("id", "", "N"), json("json"), verbose(QStringList{"v", "verbose"}),
         crc("crc"), delay("delay", "", "MS"), helpOpt(QStringList{"h", "help"}), statsOpt("stats"),
         interval("interval", "", "MS"), count("count", "", "N"), csv("csv", "", "FILE"), withIdentity("with-identity"),
@@ -217,7 +218,7 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
             o.tcpPort = quint16(*port);
         }
     } else if (p.isSet(serial) == p.isSet(tcp)) {
-        error = QStringLiteral("give either --serial PORT or --tcp HOST[:PORT]");
+        error = QStringLiteral("give either --serial PORT or --tcp IP[:PORT]");
         return std::nullopt;
     }
     if (p.isSet(serial)) {
@@ -274,7 +275,8 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
     if (!p.isSet(serial) && !o.targetsFromSearch) {
         const QString t = p.value(tcp);
         const qsizetype colon = t.lastIndexOf(QLatin1Char(':'));
-        o.tcpHost = colon < 0 ? t : t.left(colon);
+        // The module's address, read as decimal ("010" is 10, not octal 8).
+        o.tcpHost = NormalIpv4Text(colon < 0 ? t : t.left(colon));
         if (colon >= 0) {
             const auto port = Int(t.mid(colon + 1));
             if (!port || *port < 1 || *port > 65535) {
@@ -284,7 +286,8 @@ std::optional<TCliOptions> ParseCliOptions(const QStringList& arguments, QString
             o.tcpPort = quint16(*port);
         }
         if (o.tcpHost.isEmpty()) {
-            error = QStringLiteral("--tcp needs a host");
+            error =
+                QStringLiteral("--tcp wants the module's IPv4 address, not \"%1\"").arg(colon < 0 ? t : t.left(colon));
             return std::nullopt;
         }
         if (o.command == TCliOptions::Scan) {

@@ -2,8 +2,7 @@
 
 #include "DeviceCore.h"
 #include "link/ProcessValues.h"
-
-#include <QHostAddress>
+#include "util/Ipv4Text.h"
 
 namespace {
 
@@ -44,10 +43,9 @@ bool ParseTargets(const QString& text, QList<TConfigTarget>& targets, QString& e
         TConfigTarget t;
         const qsizetype colon = item.lastIndexOf(QLatin1Char(':'));
         if (colon >= 0) {
-            t.ip = item.left(colon).trimmed();
-            QHostAddress host;
-            if (!host.setAddress(t.ip) || host.protocol() != QAbstractSocket::IPv4Protocol) {
-                error = QStringLiteral("\"%1\" is no IPv4 address").arg(t.ip);
+            t.ip = NormalIpv4Text(item.left(colon));
+            if (t.ip.isEmpty()) {
+                error = QStringLiteral("\"%1\" is no IPv4 address").arg(item.left(colon).trimmed());
                 return false;
             }
         }

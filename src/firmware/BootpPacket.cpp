@@ -1,8 +1,7 @@
 #include "BootpPacket.h"
 
 #include "util/HexText.h"
-
-#include <QHostAddress>
+#include "util/Ipv4Text.h"
 
 quint32 TBootpPacket::Addr(int offset) const
 {
@@ -49,29 +48,17 @@ std::optional<TBootpPacket> AcceptBootpRequest(const QByteArray& datagram)
     return p;
 }
 
-namespace {
-
-bool Ipv4Of(const QString& text, quint32* out)
-{
-    if (!IsIpv4Text(text))
-        return false;
-    bool ok = false;
-    *out = QHostAddress(text).toIPv4Address(&ok);
-    return ok;
-}
-
-} // namespace
-
 bool MakeBootpReply(const TBootpPacket& request, const QString& devIp, const QString& svrIp, TBootpPacket* reply)
 {
-    quint32 dev = 0, svr = 0;
-    if (!Ipv4Of(devIp, &dev) || !Ipv4Of(svrIp, &svr))
+    const std::optional<quint32> dev = ParseIpv4Text(devIp);
+    const std::optional<quint32> svr = ParseIpv4Text(svrIp);
+    if (!dev || !svr)
         return false;
     *reply = request;
     reply->ArrByte[TBootpPacket::OfsOp] = 2;
-    reply->SetAddr(TBootpPacket::OfsCIAddr, dev);
-    reply->SetAddr(TBootpPacket::OfsYIAddr, dev);
-    reply->SetAddr(TBootpPacket::OfsSIAddr, svr);
+    reply->SetAddr(TBootpPacket::OfsCIAddr, *dev);
+    reply->SetAddr(TBootpPacket::OfsYIAddr, *dev);
+    reply->SetAddr(TBootpPacket::OfsSIAddr, *svr);
     return true;
 }
 

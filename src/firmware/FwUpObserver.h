@@ -40,7 +40,8 @@ public:
                                 const void*& AOwner) = 0;
     virtual void NotifyTftpTransferComplete(bool Success, const TFwPeerInfo& PeerInfo) = 0;
     virtual void TurnToUpMode(const QString& AsMac, const QString& AsDevIp, int AiBindingIndex) = 0;
-    virtual void RespondBootp(const QByteArray& APBuf, int AiLen, int AiBindingIndex) = 0;
+    // True when the reply went out from at least one binding.
+    virtual bool RespondBootp(const QByteArray& APBuf, int AiLen, int AiBindingIndex) = 0;
     virtual bool GetbServerActive() const = 0;
     virtual void StopServer() = 0;
     virtual bool StartServer() = 0;

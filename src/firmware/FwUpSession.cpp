@@ -2,7 +2,9 @@
 
 #include "util/CoreTexts.h"
 #include "util/HexText.h"
+#include "util/Ipv4Text.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -15,16 +17,20 @@ QString StepTitle(int index)
     return CoreText(titles[index]);
 }
 
-// The first four bytes of the image, or nothing when it is shorter or unreadable.
-bool ReadFileFlag(const QString& path, QString* flag)
+// The whole image, tag included, in one read: false when it cannot be read whole,
+// is larger than `maxBytes` (checked before reading) or shorter than its tag.
+bool ReadImage(const QString& path, qint64 maxBytes, QByteArray* image)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = f.read(4);
-    if (head.size() < 4)
+    const qint64 size = f.size();
+    if (size < 4 || size > maxBytes)
         return false;
-    *flag = QString::fromLatin1(head);
+    const QByteArray bytes = f.read(size);
+    if (bytes.size() != size)
+        return false;
+    *image = bytes;
     return true;
 }
 
@@ -126,29 +132,40 @@ bool TFwUpSession::Start(const QString& image, const QString& macText, const QSt
 bool TFwUpSession::StartUp(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp,
                            const QString& AsSvrIp, int AiBindingIndex)
 {
-    if (!IsMacText(AsMac) || !IsIpv4Text(AsDevIp) || !IsIpv4Text(AsSvrIp) || !QFileInfo(AsFileName).isFile())
+    // Addresses are compared and sent in one form, whatever zeros were typed.
+    const QString devIp = NormalIpv4Text(AsDevIp);
+    const QString svrIp = NormalIpv4Text(AsSvrIp);
+    if (!IsMacText(AsMac) || devIp.isEmpty() || svrIp.isEmpty() || !QFileInfo(AsFileName).isFile())
         return false;
-    if (FFwUpSvr->ObserverDevIpExists(AsDevIp))
+    if (FFwUpSvr->ObserverDevIpExists(devIp))
         return false;
-    QString flag;
-    if (!ReadFileFlag(AsFileName, &flag))
+    // Read once: the tag compared and the bytes sent are the same, whatever happens
+    // to the file during the upgrade.
+    QByteArray image;
+    if (!ReadImage(AsFileName, MaxImageBytes, &image))
         return false;
-    FsFileFlag = flag;
+    FImage = image;
+    FsFileFlag = QString::fromLatin1(FImage.left(4));
     FsFileName = AsFileName;
     FsDevMac = AsMac.toUpper();
-    FsDevIp = AsDevIp;
-    FsSvrIp = AsSvrIp;
+    FsDevIp = devIp;
+    FsSvrIp = svrIp;
     FiBindingIndex = AiBindingIndex;
+    FBootpAnswered = false;
+    FGranted.reset();
     FFwUpSvr->RegisterObserver(this);
     FFwUpSvr->TurnToUpMode(FsDevMac, FsDevIp, FiBindingIndex);
     if (OnStore)
-        OnStore(AsMac, AsDevIp, AsSvrIp, AsFileName, FNoChkMac);
+        OnStore(AsMac, FsDevIp, FsSvrIp, AsFileName, FNoChkMac);
     return true;
 }
 
 void TFwUpSession::HandleBootpPkt(const TBootpPacket& ABootpPkt, const TFwBinding& ABinding)
 {
     if (ABinding.PeerIp != QLatin1String("0.0.0.0") || ABinding.PeerPort != 68)
+        return;
+    // The image is on its way: a late request must not restart the wait for a read.
+    if (FGranted)
         return;
     if (!FNoChkMac && ABootpPkt.MacText() != FsDevMac) {
         ShowStep(1, CoreText(TCoreText::FwMacNotMatch), false);
@@ -161,33 +178,42 @@ void TFwUpSession::HandleBootpPkt(const TBootpPacket& ABootpPkt, const TFwBindin
     TBootpPacket reply;
     if (!MakeBootpReply(ABootpPkt, FsDevIp, FsSvrIp, &reply))
         return;
+    // Step 1 succeeds only once the answer is out; otherwise the module asks again.
+    if (!FFwUpSvr->RespondBootp(reply.Bytes(), TBootpPacket::Size, ABinding.Index))
+        return;
+    FBootpAnswered = true;
     SwWaitBootp.Stop();
     ShowStep(0, CoreText(TCoreText::FwSuccess), false);
-    FFwUpSvr->RespondBootp(reply.Bytes(), TBootpPacket::Size, ABinding.Index);
     Restart(SwWaitTftp);
 }
 
 void TFwUpSession::HandleReadFile(const TFwPeerInfo& PeerInfo, bool& GrantAccess, std::unique_ptr<QIODevice>& AStream)
 {
-    if (PeerInfo.PeerIp != FsDevIp)
+    // The device's address alone proves nothing (another host may hold it): the read
+    // must follow this upgrade's BOOTP answer, and one transfer is granted.
+    if (PeerInfo.PeerIp != FsDevIp || !FBootpAnswered || FGranted || FImage.size() <= 4)
         return;
-    auto file = std::make_unique<QFile>(FsFileName);
-    if (!file->open(QIODevice::ReadOnly) || file->size() <= 4)
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(FImage);
+    if (!buffer->open(QIODevice::ReadOnly))
         return;
     SwWaitBootp.Stop();
     SwWaitTftp.Stop();
     ShowStep(1, CoreText(TCoreText::FwSuccess), false);
     ShowStep(2, CoreText(TCoreText::FwPlsWait), false);
     // The module gets the image without its tag.
-    file->seek(4);
-    AStream = std::move(file);
+    buffer->seek(4);
+    AStream = std::move(buffer);
     GrantAccess = true;
+    FGranted = PeerInfo;
 }
 
 void TFwUpSession::HandleTftpTransferComplete(bool Success, const TFwPeerInfo& PeerInfo)
 {
-    if (PeerInfo.PeerIp != FsDevIp)
+    // Only the transfer this upgrade granted tells how it went.
+    if (!FGranted || PeerInfo.PeerIp != FGranted->PeerIp || PeerInfo.PeerPort != FGranted->PeerPort)
         return;
+    FGranted.reset();
     SetbEnable(false);
     ShowStep(2, CoreText(Success ? TCoreText::FwSuccess : TCoreText::FwFailure), !Success);
     if (Success)

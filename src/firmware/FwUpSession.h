@@ -1,10 +1,12 @@
 #pragma once
 #include "FwUpObserver.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // One network upgrade, the logic behind a network upgrade dialog (and behind one
 // module of the command line's fw-net): the three steps with their count-downs and
@@ -14,6 +16,7 @@ class TFwUpSession : public IObserver_FwUp {
 public:
     static constexpr int StepCount = 3;
     static constexpr int DefaultStepSeconds = 30;
+    static constexpr qint64 DefaultMaxImageBytes = 16LL * 1024 * 1024;
 
     explicit TFwUpSession(ISubject_FwUp* svr);
     ~TFwUpSession() override;
@@ -53,6 +56,8 @@ public:
     bool NoChkMac() const { return FNoChkMac; }
     void SetNoChkMac(bool v) { FNoChkMac = v; }
     int StepSeconds = DefaultStepSeconds;
+    // The largest image StartUp reads (it is held in memory for the transfer).
+    qint64 MaxImageBytes = DefaultMaxImageBytes;
     // The monotonic clock of the count-downs, in ms (tests set their own).
     std::function<qint64()> NowMs;
     int BindingIndex() const { return FiBindingIndex; }
@@ -86,12 +91,15 @@ private:
     ISubject_FwUp* FFwUpSvr;
     bool FbEnable = false;
     QString FsFileFlag;
+    QByteArray FImage; // read once by StartUp, tag included
     QString FsFileName;
     QString FsDevMac;
     QString FsDevIp;
     QString FsSvrIp;
     int FiBindingIndex = -1;
     bool FNoChkMac = false;
+    bool FBootpAnswered = false;         // this upgrade's BOOTP answer went out
+    std::optional<TFwPeerInfo> FGranted; // the one transfer this upgrade granted
     TStopwatch SwWaitBootp;
     TStopwatch SwWaitTftp;
     std::array<QString, StepCount> FCaptions;

@@ -5,6 +5,7 @@
 #include "platform/NetHost.h"
 #include "util/CoreTexts.h"
 #include "util/HexText.h"
+#include "util/Ipv4Text.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -125,14 +126,18 @@ void TFwUpSvr::NotifyTftpTransferComplete(bool Success, const TFwPeerInfo& PeerI
 void TFwUpSvr::TurnToUpMode(const QString& AsMac, const QString& AsDevIp, int AiBindingIndex)
 {
     const QByteArray packet = MakeUpModePacket(AsMac);
-    if (packet.isEmpty() || !IsIpv4Text(AsDevIp))
+    if (packet.isEmpty())
         return;
     SendBufTo(AsDevIp, DefaultPort9, packet, AiBindingIndex);
 }
 
 void TFwUpSvr::SendBufTo(const QString& AIP, quint16 APort, const QByteArray& ABuffer, int AiBindingIndex)
 {
-    const QHostAddress to(AIP);
+    // Read as decimal: QHostAddress would send "10.0.0.010" to 10.0.0.8.
+    const std::optional<quint32> ip = ParseIpv4Text(AIP);
+    if (!ip)
+        return;
+    const QHostAddress to(*ip);
     if (AiBindingIndex >= 0 && AiBindingIndex < int(FUdp9.size())) {
         SendFrom(FUdp9[AiBindingIndex].get(), AiBindingIndex, to, APort, ABuffer);
         return;
@@ -151,20 +156,20 @@ void TFwUpSvr::SendFrom(QUdpSocket* socket, int index, const QHostAddress& to, q
         haHex);
 }
 
-void TFwUpSvr::RespondBootp(const QByteArray& APBuf, int AiLen, int AiBindingIndex)
+bool TFwUpSvr::RespondBootp(const QByteArray& APBuf, int AiLen, int AiBindingIndex)
 {
     const QByteArray reply = APBuf.left(qBound(0, AiLen, int(APBuf.size())));
     if (!FUdp67)
-        return;
-    if (AiBindingIndex >= 0 && AiBindingIndex < FIpLst.size()) {
-        BroadcastFrom(AiBindingIndex, BootpClientPort, reply);
-        return;
-    }
+        return false;
+    if (AiBindingIndex >= 0 && AiBindingIndex < FIpLst.size())
+        return BroadcastFrom(AiBindingIndex, BootpClientPort, reply);
+    bool sent = false;
     for (int i = 0; i < FIpLst.size(); ++i)
-        BroadcastFrom(i, BootpClientPort, reply);
+        sent = BroadcastFrom(i, BootpClientPort, reply) || sent;
+    return sent;
 }
 
-void TFwUpSvr::BroadcastFrom(int index, quint16 port, const QByteArray& buf)
+bool TFwUpSvr::BroadcastFrom(int index, quint16 port, const QByteArray& buf)
 {
     // The wildcard socket sends; the interface index keeps the broadcast on the
     // binding's own network and the sender address makes it come from there.
@@ -172,10 +177,11 @@ void TFwUpSvr::BroadcastFrom(int index, quint16 port, const QByteArray& buf)
     dg.setInterfaceIndex(uint(FIfIndexes.value(index)));
     dg.setSender(QHostAddress(FIpLst[index]), DefaultPort67);
     if (FUdp67->writeDatagram(dg) != buf.size())
-        return;
+        return false;
     DoLog(BytesToHex(buf), ltTx,
           QStringLiteral("%1:%2 -> %3:%4").arg(FIpLst[index]).arg(DefaultPort67).arg("255.255.255.255").arg(port),
           haHex);
+    return true;
 }
 
 bool TFwUpSvr::GetbServerActive() const

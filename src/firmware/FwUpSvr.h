@@ -41,7 +41,7 @@ public:
                         const void*& AOwner) override;
     void NotifyTftpTransferComplete(bool Success, const TFwPeerInfo& PeerInfo) override;
     void TurnToUpMode(const QString& AsMac, const QString& AsDevIp, int AiBindingIndex) override;
-    void RespondBootp(const QByteArray& APBuf, int AiLen, int AiBindingIndex) override;
+    bool RespondBootp(const QByteArray& APBuf, int AiLen, int AiBindingIndex) override;
     bool GetbServerActive() const override;
     void StopServer() override;
     bool StartServer() override;
@@ -63,7 +63,7 @@ public:
 private:
     bool Activate();
     void ReadBootp();
-    void BroadcastFrom(int index, quint16 port, const QByteArray& buf);
+    bool BroadcastFrom(int index, quint16 port, const QByteArray& buf);
     void SendFrom(QUdpSocket* socket, int index, const QHostAddress& to, quint16 port, const QByteArray& buf);
     void Fail(const QString& reason);
 

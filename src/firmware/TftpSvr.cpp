@@ -90,6 +90,10 @@ void TTftpSvr::Refuse(int bindingIndex, quint16 code, const QString& message, co
 
 void TTftpSvr::HandleRequest(int bindingIndex, const QByteArray& data, const QHostAddress& peer, quint16 peerPort)
 {
+    // An error packet is never answered (RFC 1350): two servers would answer each
+    // other's errors without end. Its line in the log is the one every datagram here gets.
+    if (TftpOpcode(data) == tfError)
+        return;
     const std::optional<TTftpRequest> request = ParseTftpRequest(data);
     if (!request || request->Opcode != tfRrq) {
         // Nothing is ever written here, and nothing but a read starts anything.
@@ -138,7 +142,7 @@ void TTftpSvr::HandleRequest(int bindingIndex, const QByteArray& data, const QHo
         if (OnStatus)
             OnStatus(transfer->ErrorText());
         transfer->deleteLater();
-        Refuse(bindingIndex, teUndefined, QStringLiteral("server error"), peer, peerPort);
+        Refuse(bindingIndex, teUndefined, transfer->ErrorText(), peer, peerPort);
         if (OnTransferComplete)
             OnTransferComplete(false, who);
     }

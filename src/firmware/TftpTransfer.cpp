@@ -7,8 +7,7 @@ TTftpTransfer::TTftpTransfer(const QHostAddress& local, const QHostAddress& peer
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &TTftpTransfer::Resend);
     connect(&FSocket, &QUdpSocket::readyRead, this, &TTftpTransfer::ReadPending);
-    FStart = FStream ? FStream->pos() : 0;
-    FSize = FStream ? qMax<qint64>(0, FStream->size() - FStart) : 0;
+    FSize = FStream ? qMax<qint64>(0, FStream->size() - FStream->pos()) : 0;
     // A file that fills its last block exactly ends with an empty block.
     FLastSeq = FSize / FTerms.BlkSize + 1;
 }
@@ -17,6 +16,23 @@ TTftpTransfer::~TTftpTransfer() = default;
 
 bool TTftpTransfer::Start()
 {
+    // Read once, before anything is sent: a stream that ends early or fails would
+    // otherwise give a short block, which the client takes for the end of the file.
+    // Each pass adds at least one byte, so this ends after at most FSize passes.
+    while (FStream && FData.size() < FSize) {
+        const QByteArray part = FStream->read(FSize - FData.size());
+        if (part.isEmpty())
+            break;
+        FData += part;
+    }
+    if (FData.size() != FSize) {
+        FErrorText = QStringLiteral("cannot read the image (%1 of %2 bytes)").arg(FData.size()).arg(FSize);
+        FData.clear();
+        FFinished = true;
+        FStream.reset();
+        return false;
+    }
+    FStream.reset();
     if (!FSocket.bind(FLocal, 0)) {
         FErrorText = FSocket.errorString();
         FFinished = true;
@@ -44,11 +60,9 @@ void TTftpTransfer::Abort(const QString& message)
 
 QByteArray TTftpTransfer::Block(qint64 seq)
 {
-    const qint64 at = FStart + (seq - 1) * FTerms.BlkSize;
-    const qint64 len = qBound(qint64(0), FSize - (seq - 1) * FTerms.BlkSize, qint64(FTerms.BlkSize));
-    if (len == 0 || !FStream->seek(at))
-        return {};
-    return FStream->read(len);
+    const qint64 at = (seq - 1) * FTerms.BlkSize;
+    const qint64 len = qBound(qint64(0), FSize - at, qint64(FTerms.BlkSize));
+    return len > 0 ? FData.mid(at, len) : QByteArray();
 }
 
 void TTftpTransfer::SendWindow()
@@ -98,15 +112,27 @@ void TTftpTransfer::ReadPending()
         if (n < 0)
             break;
         const QByteArray data = QByteArray::fromRawData(buffer, qsizetype(n));
+        const bool isError = TftpOpcode(data) == tfError;
         if (from.toIPv4Address() != FPeer.toIPv4Address() || fromPort != FPeerPort) {
-            // Another TID: tell it, the transfer goes on.
+            // Another TID: tell it, the transfer goes on. An error packet is never
+            // answered (RFC 1350), or two servers would answer each other without end.
+            if (isError) {
+                if (OnStatus)
+                    OnStatus(QStringLiteral("error packet from %1:%2, not this transfer's client: not answered")
+                                 .arg(QHostAddress(from.toIPv4Address()).toString())
+                                 .arg(fromPort));
+                continue;
+            }
             FSocket.writeDatagram(TftpError(teUnknownTid, QStringLiteral("unknown transfer id")), from, fromPort);
             continue;
         }
         if (const auto ack = ParseTftpAck(data)) {
             HandleAck(*ack);
-        } else if (const auto err = ParseTftpError(data)) {
-            FErrorText = QStringLiteral("client error %1: %2").arg(err->Code).arg(err->Message);
+        } else if (isError) {
+            // The client gives up; even a malformed error packet is not answered.
+            const std::optional<TTftpError> err = ParseTftpError(data);
+            FErrorText = err ? QStringLiteral("client error %1: %2").arg(err->Code).arg(err->Message)
+                             : QStringLiteral("client error");
             if (OnStatus)
                 OnStatus(FErrorText);
             Finish(false);

@@ -21,13 +21,14 @@ class TTftpTransfer : public QObject {
 public:
     static constexpr int MaxTries = 5;
 
-    // `stream` is read from its current position to its end.
+    // `stream` is read from its current position to its end, once, by Start.
     TTftpTransfer(const QHostAddress& local, const QHostAddress& peer, quint16 peerPort,
                   std::unique_ptr<QIODevice> stream, const TTftpTerms& terms, QObject* parent = nullptr);
     ~TTftpTransfer() override;
 
-    // Binds the socket and sends the OACK or the first window; false when the socket
-    // cannot be bound (the transfer is then over, nothing was sent).
+    // Reads the stream, binds the socket and sends the OACK or the first window; false
+    // when the stream cannot be read whole or the socket cannot be bound (the transfer
+    // is then over, nothing was sent, ErrorText says why).
     bool Start();
     // Ends a running transfer with an error packet to the client (failure).
     void Abort(const QString& message);
@@ -61,11 +62,11 @@ private:
     QHostAddress FLocal;
     QHostAddress FPeer;
     quint16 FPeerPort;
-    std::unique_ptr<QIODevice> FStream;
+    std::unique_ptr<QIODevice> FStream; // until Start has read it
+    QByteArray FData;                   // what is sent
     TTftpTerms FTerms;
     QUdpSocket FSocket;
     QTimer FTimer;
-    qint64 FStart = 0;   // stream position of the first byte
     qint64 FSize = 0;    // bytes to send
     qint64 FLastSeq = 0; // sequence number of the last block (1-based; may be empty)
     qint64 FBaseSeq = 0; // highest acknowledged block (0: the OACK or nothing yet)

@@ -196,6 +196,8 @@ void TFrmDevFwUp::cxButtonStartUpClick()
     const int index = cxComboBoxLoIp->currentIndex();
     const int binding = index >= 0 && cxComboBoxLoIp->itemText(index) == cxComboBoxLoIp->currentText() ? index : -1;
     cxLabelHint->setText(ResStr(TRes::resFwUpHint));
+    // The image is read whole at the start: the same limit as the serial upgrade's.
+    FSession.MaxImageBytes = qint64(Settings().FwUp.FwUpMaxImageMiB()) * 1024 * 1024;
     FSession.Start(cxButtonEditFile->text(), cxTextEditDevMac->text(), cxTextEditDevIp->text(),
                    cxComboBoxLoIp->currentText(), binding);
 }

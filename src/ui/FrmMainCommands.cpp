@@ -19,7 +19,7 @@
 #include "ui/RawConsole.h"
 #include "ui/VerticalGrid.h"
 #include "util/FormatText.h"
-#include "util/HexText.h"
+#include "util/Ipv4Text.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -61,10 +61,9 @@ void TFrmMain::ConnectSignals()
     });
     connect(d, &TFrmMainDeviceBar::LookupKeyPressed, this,
             [this](QChar key) { FCore->cxLookupUartSearchKeyPress(key); });
-    // The core connects to the box's text: only an IPv4 address gets there.
-    connect(d->cxLookupUDPSearch, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        FCore->SetNetLookupText(IsIpv4Text(text.trimmed()) ? text.trimmed() : QString());
-    });
+    // The core connects to the box's text: only an IPv4 address gets there, read as decimal.
+    connect(d->cxLookupUDPSearch, &QComboBox::editTextChanged, this,
+            [this](const QString& text) { FCore->SetNetLookupText(NormalIpv4Text(text)); });
     connect(d->cxLookupUDPSearch->lineEdit(), &QLineEdit::editingFinished, this,
             &TFrmMain::cxLookupUDPSearchPropertiesChange);
     connect(d->cxLookupUDPSearch, &QComboBox::activated, this, &TFrmMain::cxLookupUDPSearchPropertiesChange);
@@ -174,8 +173,9 @@ std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
 
 void TFrmMain::cxLookupUDPSearchPropertiesChange()
 {
-    const QString text = FDeviceBar->cxLookupUDPSearch->currentText().trimmed();
-    if (!IsIpv4Text(text)) {
+    // Read as decimal: "10.0.0.010" is 10.0.0.10, never the octal 10.0.0.8.
+    const QString text = NormalIpv4Text(FDeviceBar->cxLookupUDPSearch->currentText());
+    if (text.isEmpty()) {
         // Modules are reached by their IPv4 address: other text is never resolved as a
         // host name.
         FCore->DropNetModule();
@@ -192,8 +192,8 @@ void TFrmMain::cxBtnWebpageClick()
 {
     // Only a well-formed IPv4 address becomes a web address: nothing else reaches the
     // system's URL handler.
-    const QString ip = G().GDevIp.trimmed();
-    if (!IsIpv4Text(ip))
+    const QString ip = NormalIpv4Text(G().GDevIp);
+    if (ip.isEmpty())
         return;
     FHooks.OpenUrl(QUrl(QStringLiteral("http://") + ip));
 }

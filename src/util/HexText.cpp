@@ -1,7 +1,5 @@
 #include "HexText.h"
 
-#include <QStringList>
-
 QString BytesToHex(const QByteArray& bytes, const QString& separator)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -60,21 +58,4 @@ bool IsHexDigits(const QString& text)
 bool IsMacText(const QString& text)
 {
     return text.size() == 12 && IsHexDigits(text);
-}
-
-bool IsIpv4Text(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString& p : parts) {
-        if (p.isEmpty() || p.size() > 3)
-            return false;
-        for (QChar c : p)
-            if (!c.isDigit() || c.unicode() > '9')
-                return false;
-        if (p.toInt() > 255)
-            return false;
-    }
-    return true;
 }

@@ -19,6 +19,3 @@ bool IsHexDigits(const QString& text);
 
 // Exactly 12 hexadecimal digits, nothing else.
 bool IsMacText(const QString& text);
-
-// Four dot-separated decimal integers 0..255.
-bool IsIpv4Text(const QString& text);

@@ -55,6 +55,8 @@ TEST(CliTest, UsageErrorsGiveStatusTwoAndOneLine)
         {"--tcp", "127.0.0.1", "--model", "11", "frobnicate"},
         {"--serial", "", "--model", "11", "read"}, // an empty port name is no TCP run
         {"--serial", " ", "--model", "11", "read"},
+        {"--tcp", "127.1", "--model", "11", "read"}, // a module's address has four parts
+        {"--tcp", "127.0.0.256", "--model", "11", "read"},
     };
     for (const QStringList& args : bad) {
         const CliRun r = Cli(args);
@@ -63,6 +65,18 @@ TEST(CliTest, UsageErrorsGiveStatusTwoAndOneLine)
         EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
     }
     EXPECT_EQ(Cli({"--help"}).status, 0);
+}
+
+// The module's address is read as decimal: "127.0.0.010" is 127.0.0.10, where the
+// system's reader takes the octal 127.0.0.8.
+TEST(CliTest, TheTcpAddressIsReadAsDecimal)
+{
+    TSimLauncher sim;
+    sim.SetNetNs(QString(), QStringLiteral("127.0.0.10")); // loopback, no namespace
+    ASSERT_TRUE(sim.Start({"--model", "KAPPA-NW"})) << sim.Error().toStdString();
+    const CliRun r = Cli({"--tcp", QStringLiteral(" 127.0.0.010:%1").arg(sim.Port()), "--model", "11", "read"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("SIM-KAPPA-NW-1")) << r.out.toStdString();
 }
 
 TEST(CliTest, NoModuleToConnectToGivesStatusThree)
@@ -230,7 +244,8 @@ TEST(CliTest, RefusedAndEmptyValuesWriteNothing)
 TEST(CliTest, UnreadInputsAreUnknown)
 {
     TSimLauncher sim;
-    ASSERT_TRUE(sim.Start({"--model", "SIGMA-NW"}, TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString(); // has no inputs
+    ASSERT_TRUE(sim.Start({"--model", "SIGMA-NW"}, TSimLauncher::TTransports::TcpOnly))
+        << sim.Error().toStdString(); // has no inputs
     const CliRun json = Cli(Tcp(sim, {"--model", "11", "--json", "io"}));
     EXPECT_EQ(json.status, 4) << json.err.toStdString();
     const QJsonObject io = QJsonDocument::fromJson(json.out).object();

@@ -166,6 +166,13 @@ TEST(ConfigClone, TargetsParse)
         else
             EXPECT_FALSE(error.isEmpty()) << c.text;
     }
+    // A target's address is read as decimal ("010" is 10, not the octal 8), blanks trimmed.
+    QList<TConfigTarget> t;
+    QString error;
+    ASSERT_TRUE(ConfigClone::ParseTargets(QStringLiteral(" 198.18.0.010 :7"), t, error)) << error.toStdString();
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_EQ(t[0].ip, QStringLiteral("198.18.0.10"));
+    EXPECT_EQ(t[0].address, 7);
 }
 
 // Over TCP: the module stops answering after the first write; the rest is reported

@@ -4,6 +4,7 @@
 #include "SimLauncher.h"
 #include "TestPaths.h"
 #include "WaitUntil.h"
+#include "firmware/BootpPacket.h"
 #include "firmware/FwUpSession.h"
 #include "firmware/FwUpSvr.h"
 #include "log/MemoryLogPane.h"
@@ -14,6 +15,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <functional>
 
 // Whole network upgrades against the simulator's Ethernet boot loader: the tool in
 // one namespace, the modules in another, joined by a veth pair.
@@ -87,18 +91,70 @@ bool SimSaw(TSimLauncher& sim, const QString& text, int ms = 15000)
     return WaitUntil([&] { return sim.Lines(0).join('\n').contains(text); }, ms);
 }
 
+// fw-net running beside the test (in the tool namespace), its output read as it comes.
+struct TCliBeside {
+    QProcess P;
+    QString Out;
+    explicit TCliBeside(const QStringList& args)
+    {
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        P.start(ProgramPath("vekio-cli"), QStringList{"fw-net"} + args);
+    }
+    ~TCliBeside()
+    {
+        if (P.state() != QProcess::NotRunning) {
+            P.kill();
+            P.waitForFinished();
+        }
+    }
+    bool Said(const QString& text, int ms = 15000)
+    {
+        return WaitUntil(
+            [&] {
+                Out += QString::fromUtf8(P.readAll());
+                return Out.contains(text);
+            },
+            ms);
+    }
+    // The exit status once it ended within `ms`, else -1.
+    int Exit(int ms = 60000)
+    {
+        const bool ended = WaitUntil([&] { return P.state() == QProcess::NotRunning; }, ms);
+        Out += QString::fromUtf8(P.readAll());
+        return ended && P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
+    }
+};
+
+// A module switched on after fw-net sent its upgrade-mode packet: the test sends the
+// packet again once the module listens (what a technician's second try would do).
+bool StartModuleLate(TSimLauncher& sim, TNetNs& ns, int host, const QString& mac)
+{
+    if (!StartModule(sim, ns, host, mac))
+        return false;
+    QUdpSocket s;
+    if (!s.bind(QHostAddress(ns.ToolIp()), 0))
+        return false;
+    const QByteArray packet = MakeUpModePacket(mac);
+    return s.writeDatagram(packet, QHostAddress(ns.ModuleIp(0, host)), 9) == packet.size() &&
+           SimSaw(sim, "upgrade-mode packet: restarting into the boot loader");
+}
+
 } // namespace
 
 TEST(FwNetNs, CliUpgradesAModuleAndTheModuleKeepsTheImageWithoutItsTag)
 {
     TNetNs ns;
     NETNS_OR_SKIP(ns);
+    ASSERT_TRUE(ns.AddModuleAddress(0, 10));
     TImage image;
     TSimLauncher sim;
-    ASSERT_TRUE(StartModule(sim, ns, 2, MacA)) << sim.Error().toStdString();
+    ASSERT_TRUE(StartModule(sim, ns, 10, MacA)) << sim.Error().toStdString();
+    // As typed: blanks in the MAC, a leading zero in the address (decimal 10, not octal 8).
     const TCliRun r =
-        RunCli({"--mac", "00 1A 2B 3C 4D 5E", "--ip", ns.ModuleIp(), "--local-ip", ns.ToolIp(), image.Path});
+        RunCli({"--mac", "00 1A 2B 3C 4D 5E", "--ip", "198.18.0.010", "--local-ip", ns.ToolIp(), image.Path});
     EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("upgrade-mode packet sent to " + ns.ModuleIp(0, 10))) << r.Out.toStdString();
+    EXPECT_TRUE(SimSaw(sim, "BOOTP reply: address " + ns.ModuleIp(0, 10))) << sim.Output().toStdString();
     EXPECT_TRUE(r.Out.contains(QRegularExpression("blocks \\d+, bytes 300000/300000, \\d+ bytes/s")))
         << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("transfer complete"));
@@ -233,4 +289,83 @@ TEST(FwNetNs, AHeldPortNamesItsHolderAndAnUnprivilegedStartNamesTheRemedy)
                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(r.Exit, 3) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("setcap cap_net_bind_service=+ep")) << r.Out.toStdString();
+}
+
+// Holding the module's address is not enough: a host there that asks for the image
+// before any BOOTP exchange is refused and decides nothing; the module's own transfer,
+// after its answer, does. The address is typed with a leading zero (decimal 10, where
+// the system's reader would take octal 8).
+TEST(FwNetNs, AHostHoldingTheModulesAddressGetsNoImageAndDecidesNothing)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    ASSERT_TRUE(ns.AddModuleAddress(0, 10));
+    const QString devIp = ns.ModuleIp(0, 10);
+    TImage image;
+    TCliBeside cli({"--mac", MacA, "--ip", "198.18.0.010", "--local-ip", ns.ToolIp(), image.Path, "--timeout", "60"});
+    ASSERT_TRUE(cli.Said("upgrade-mode packet sent to " + devIp)) << cli.Out.toStdString();
+
+    // curl from the module's address, in the module namespace.
+    QTemporaryDir dir;
+    QProcess curl;
+    curl.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList command =
+        TNetNs::ExecIn(ns.ModuleNs()) + QStringList{"curl",
+                                                    "-sS",
+                                                    "--interface",
+                                                    devIp,
+                                                    "-o",
+                                                    dir.filePath("got.bin"),
+                                                    QStringLiteral("tftp://%1/fw.bin").arg(ns.ToolIp())};
+    curl.start(command.first(), command.mid(1));
+    ASSERT_TRUE(WaitUntil([&] { return curl.state() == QProcess::NotRunning; }, 30000));
+    // curl's 69: TFTP error 2, access violation.
+    EXPECT_EQ(curl.exitCode(), 69) << curl.readAll().toStdString();
+    QFile got(dir.filePath("got.bin"));
+    EXPECT_FALSE(got.open(QIODevice::ReadOnly) && got.readAll() == image.Body);
+    EXPECT_FALSE(cli.Out.contains("transfer complete")) << cli.Out.toStdString();
+    EXPECT_EQ(cli.P.state(), QProcess::Running);
+
+    TSimLauncher sim;
+    ASSERT_TRUE(StartModuleLate(sim, ns, 10, MacA)) << sim.Error().toStdString() << sim.Output().toStdString();
+    EXPECT_EQ(cli.Exit(), 0) << cli.Out.toStdString();
+    EXPECT_EQ(cli.Out.count("transfer complete"), 1) << cli.Out.toStdString();
+    EXPECT_TRUE(SimSaw(sim, "BOOTP reply: address " + devIp)) << sim.Output().toStdString();
+    EXPECT_TRUE(SimSaw(sim, "sha256 " + image.Sha())) << sim.Output().toStdString();
+}
+
+// The image is read once when the upgrade starts: removing or rewriting the file
+// afterwards does not change what the module gets.
+TEST(FwNetNs, TheModuleGetsTheImageAsItWasWhenTheUpgradeStarted)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> change;
+    };
+    const Case cases[] = {
+        {"the file is rewritten shorter",
+         [](const QString& path) {
+             QFile::remove(path);
+             QFile f(path);
+             if (f.open(QIODevice::WriteOnly))
+                 f.write("OMGX" + QByteArray(1000, 'x'));
+         }},
+        {"the file is removed", [](const QString& path) { QFile::remove(path); }},
+    };
+    for (const Case& c : cases) {
+        TImage image;
+        TCliBeside cli(
+            {"--mac", MacA, "--ip", ns.ModuleIp(), "--local-ip", " 198.018.000.001 ", image.Path, "--timeout", "60"});
+        ASSERT_TRUE(
+            cli.Said("upgrade-mode packet sent to " + ns.ModuleIp() + " (MAC " + MacA + ") from " + ns.ToolIp()))
+            << c.what << cli.Out.toStdString();
+        c.change(image.Path);
+        TSimLauncher sim;
+        ASSERT_TRUE(StartModuleLate(sim, ns, 2, MacA)) << c.what << sim.Error().toStdString();
+        EXPECT_EQ(cli.Exit(), 0) << c.what << cli.Out.toStdString();
+        EXPECT_TRUE(cli.Out.contains("bytes 300000/300000")) << c.what << cli.Out.toStdString();
+        EXPECT_TRUE(SimSaw(sim, "sha256 " + image.Sha())) << c.what << sim.Output().toStdString();
+    }
 }

@@ -140,8 +140,13 @@ TEST(FwUpSvrNetNs, ClosingTheDialogEndsItsTransferWithAnErrorThenTheServersStop)
     }
     TFwUpSvr svr;
     auto session = std::make_unique<TFwUpSession>(&svr);
-    // The "module" is a socket of the test on the tool side's own address.
+    // The "module" is a socket of the test on the tool side's own address. It may read
+    // once its BOOTP request got the answer: the request as the server passes it on.
     ASSERT_TRUE(session->Start(image, "001A2B3C4D5E", ns.ToolIp(), ns.ToolIp(), 0)) << svr.LastError().toStdString();
+    QByteArray request = BootpRequest();
+    request.replace(44, 4, "OMGX");
+    svr.NotifyBootpPkt(*AcceptBootpRequest(request), {ns.ToolIp(), 67, "0.0.0.0", 68, 0});
+    ASSERT_TRUE(session->StepCaption(0).contains("升级成功")) << session->StepCaption(0).toStdString();
     QUdpSocket client;
     ASSERT_TRUE(client.bind(QHostAddress(ns.ToolIp()), 0));
     client.writeDatagram(TftpRequest(tfRrq, "x", "octet", {}), QHostAddress(ns.ToolIp()), 69);

@@ -21,6 +21,35 @@ QByteArray Pattern(int size)
     return b;
 }
 
+// A stream that says it holds `claimed` bytes and then delivers only `data`, or fails
+// after it: a file cut short or a disk that fails while it is read.
+class TBrokenStream : public QIODevice {
+public:
+    TBrokenStream(const QByteArray& data, qint64 claimed, bool fails) : FData(data), FClaimed(claimed), FFails(fails)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return FClaimed; }
+
+protected:
+    qint64 readData(char* to, qint64 max) override
+    {
+        const qint64 n = qMin(max, qint64(FData.size()) - FAt);
+        if (n <= 0)
+            return FFails ? -1 : 0;
+        memcpy(to, FData.constData() + FAt, size_t(n));
+        FAt += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FClaimed;
+    bool FFails;
+    qint64 FAt = 0;
+};
+
 class TftpSvrTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,6 +60,12 @@ protected:
             Requests.append(name);
             if (!Grant || peer.Ip != "127.0.0.1")
                 return;
+            owner = this;
+            grant = true;
+            if (NextStream) {
+                stream = std::move(NextStream);
+                return;
+            }
             auto buffer = std::make_unique<QBuffer>();
             buffer->setData(QByteArray("TAG!") + Image);
             buffer->open(QIODevice::ReadOnly);
@@ -101,6 +136,7 @@ protected:
     quint16 Tid = 0;
     QByteArray Image = Pattern(1500);
     bool Grant = true;
+    std::unique_ptr<QIODevice> NextStream; // served once instead of the image
     QStringList Requests;
     int Completions = 0;
     bool LastSuccess = false;
@@ -263,5 +299,110 @@ TEST_F(TftpSvrTest, AbortSendsAnErrorAndAStrangerIsToldItsTidIsUnknown)
     EXPECT_EQ(ParseTftpError(*d)->Message, "closed");
     EXPECT_EQ(Completions, 1);
     EXPECT_FALSE(LastSuccess);
+    EXPECT_EQ(Svr.TransferCount(), 0);
+}
+
+// What the transfer sends is read before the first block: a stream that ends early or
+// fails gives the client an error packet, never a short block it would take for the end.
+TEST_F(TftpSvrTest, AStreamThatCannotBeReadWholeEndsWithAnErrorBeforeAnyData)
+{
+    struct Case {
+        const char* what;
+        int delivered; // bytes the stream gives of the 5000 it claims
+        bool fails;    // it then reports an error instead of the end
+    };
+    const Case cases[] = {
+        {"the file is cut short", 3000, false},
+        {"the read fails part-way", 1200, true},
+        {"the read fails at once", 0, true},
+    };
+    QStringList status;
+    Svr.OnStatus = [&](const QString& text) { status.append(text); };
+    for (const Case& c : cases) {
+        Completions = 0;
+        status.clear();
+        NextStream = std::make_unique<TBrokenStream>(Pattern(c.delivered), 5000, c.fails);
+        Send(TftpRequest(tfRrq, "f", "octet", {}));
+        const auto d = Next();
+        ASSERT_TRUE(d) << c.what;
+        const auto e = ParseTftpError(*d);
+        ASSERT_TRUE(e) << c.what << ": opcode " << TftpOpcode(*d);
+        EXPECT_TRUE(e->Message.contains("cannot read the image")) << e->Message.toStdString();
+        EXPECT_EQ(Completions, 1) << c.what;
+        EXPECT_FALSE(LastSuccess) << c.what;
+        EXPECT_EQ(Svr.TransferCount(), 0) << c.what;
+        EXPECT_EQ(status.size(), 1) << c.what;
+        EXPECT_FALSE(Client.hasPendingDatagrams()) << c.what;
+    }
+    // A stream read whole still works with options (tsize is what is sent).
+    NextStream = std::make_unique<TBrokenStream>(Pattern(5000), 5000, true);
+    Image = Pattern(5000);
+    Completions = 0;
+    Send(TftpRequest(tfRrq, "f", "octet", {{"tsize", "0"}}));
+    const auto oack = Next();
+    ASSERT_TRUE(oack);
+    EXPECT_EQ(ParseTftpOack(*oack), (TTftpOptionList{{"tsize", "5000"}}));
+    Send(TftpAck(0), Tid);
+    EXPECT_EQ(ReadAll(512, 1), Image);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_TRUE(LastSuccess);
+}
+
+// An error packet is never answered (RFC 1350), at the request port or at a transfer's:
+// one spoofed error would otherwise keep two servers answering each other. Each is
+// logged once: at the request port as every datagram there, at a transfer as a status.
+TEST_F(TftpSvrTest, ErrorPacketsAreNeverAnsweredAndLoggedOnce)
+{
+    QStringList status;
+    QList<QByteArray> reads;
+    Svr.OnStatus = [&](const QString& text) { status.append(text); };
+    Svr.OnUdpRead = [&](const QByteArray& data, int, const TTftpSvr::TPeer&) { reads.append(data); };
+    Svr.Limits.DefaultTimeoutMs = 1000; // the transfer must outlive a slow run of this test
+    Image = Pattern(5000);
+    Send(TftpRequest(tfRrq, "f", "octet", {}));
+    ASSERT_TRUE(Next()); // block 1: the transfer runs, Tid is its port
+    reads.clear();
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    const QByteArray errors[] = {TftpError(teUndefined, "spoofed"), QByteArray::fromHex("0005"),
+                                 TftpError(teUnknownTid, "unknown transfer id")};
+    for (const QByteArray& error : errors) {
+        const std::string what = error.toHex().toStdString();
+        // At the request port: the datagram after it is answered, it is not. Answers
+        // leave in the order the datagrams came, so the first one is the probe's.
+        status.clear();
+        reads.clear();
+        stranger.writeDatagram(error, QHostAddress::LocalHost, Port);
+        stranger.writeDatagram(TftpRequest(tfRrq, "f", "netascii", {}), QHostAddress::LocalHost, Port);
+        ASSERT_TRUE(WaitUntil([&] { return stranger.hasPendingDatagrams(); })) << what;
+        const auto answer = ParseTftpError(stranger.receiveDatagram().data());
+        ASSERT_TRUE(answer) << what;
+        EXPECT_EQ(answer->Code, teIllegalOperation) << what << ": the error packet was answered";
+        EXPECT_EQ(reads.count(error), 1) << what;
+        EXPECT_TRUE(status.isEmpty()) << what;
+
+        // At the transfer's port, from another TID: one status line, no answer (on
+        // loopback an answer would be queued before the line is written).
+        status.clear();
+        stranger.writeDatagram(error, QHostAddress::LocalHost, Tid);
+        ASSERT_TRUE(WaitUntil([&] { return !status.isEmpty(); })) << what;
+        EXPECT_EQ(status.size(), 1) << what;
+        EXPECT_TRUE(status[0].contains("not answered")) << status[0].toStdString();
+        EXPECT_FALSE(stranger.hasPendingDatagrams()) << what << ": the error packet was answered";
+        // The transfer goes on and still tells a stranger's other packets it is unknown.
+        stranger.writeDatagram(TftpAck(1), QHostAddress::LocalHost, Tid);
+        ASSERT_TRUE(WaitUntil([&] { return stranger.hasPendingDatagrams(); })) << what;
+        EXPECT_EQ(ParseTftpError(stranger.receiveDatagram().data())->Code, teUnknownTid) << what;
+        EXPECT_EQ(Svr.TransferCount(), 1) << what;
+    }
+
+    // The client's own error, even one cut to its opcode, ends its transfer unanswered.
+    status.clear();
+    Send(QByteArray::fromHex("0005"), Tid);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_FALSE(LastSuccess);
+    EXPECT_EQ(status.size(), 1);
+    while (Client.hasPendingDatagrams()) // resent blocks may wait there; no error among them
+        EXPECT_NE(TftpOpcode(Client.receiveDatagram().data()), tfError);
     EXPECT_EQ(Svr.TransferCount(), 0);
 }

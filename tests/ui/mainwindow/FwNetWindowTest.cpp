@@ -3,6 +3,7 @@
 #include "MainWindowHarness.h"
 #include "NetNs.h"
 #include "app/Settings.h"
+#include "firmware/BootpPacket.h"
 #include "firmware/FwUpSvr.h"
 #include "ui/FrmDevFwUp.h"
 #include "ui/FrmMainToolbar.h"
@@ -14,8 +15,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QUdpSocket>
 
 // The network upgrade dialog: launched from the main window, and one whole upgrade
 // of a simulated OMEGAX through it, offscreen, in network namespaces.
@@ -127,4 +130,77 @@ TEST(FwNetWindow, AWholeUpgradeThroughTheDialog)
     EXPECT_FALSE(Settings().FwUp.FwUpChkMac());
     EXPECT_TRUE(f.LogText().contains("[BOOTP] " + ns.ToolIp() + ":67 <- 0.0.0.0:68")) << f.LogText().toStdString();
     EXPECT_TRUE(f.LogText().contains("请求文件 firmware.bin"));
+}
+
+// A host holding the module's address asks for the image before any BOOTP exchange:
+// refused, and the dialog does not call that a success. The module switched on later
+// is answered and its transfer ends the upgrade. Its address was typed with a leading
+// zero: decimal 10, not the octal 8 the system's reader would make of it.
+TEST(FwNetWindow, OnlyTheModulesOwnTransferEndsTheUpgrade)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    ASSERT_TRUE(ns.AddModuleAddress(0, 10));
+    const QString devIp = ns.ModuleIp(0, 10);
+    QTemporaryDir dir;
+    const QByteArray body = QByteArray(120000, 'y') + "end";
+    const QString path = dir.filePath("fw.bin");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("OMGX" + body);
+    }
+    TWindowFixture f;
+    TFrmMain::THooks hooks = TestHooks();
+    hooks.FirewallActive = [] { return false; };
+    TFrmMain& w = f.Make(Omegax(), 2052, hooks);
+    w.dxBarLargeButtonEthFwUpClick();
+    ASSERT_EQ(w.FwUpDialogs().size(), 1u);
+    TFrmDevFwUp& d = *w.FwUpDialogs().front();
+    d.Session().StepSeconds = 120; // room for a slow machine before the module is switched on
+    Child<QLineEdit>(d, "cxTextEditDevMac")->setText("001A2B3C4D5E");
+    Child<QLineEdit>(d, "cxTextEditDevIp")->setText(" 198.18.0.010");
+    Child<QLineEdit>(d, "cxButtonEditFile")->setText(path);
+    d.cxComboBoxLoIpMouseDown();
+    Child<QComboBox>(d, "cxComboBoxLoIp")->setCurrentIndex(0);
+    QPushButton* start = Child<QPushButton>(d, "cxButtonStartUp");
+    start->click();
+    ASSERT_FALSE(start->isEnabled()) << f.LogText().toStdString();
+    EXPECT_EQ(Settings().FwUp.FwUpDevIp(), devIp);
+    EXPECT_TRUE(f.LogText().contains(" -> " + devIp + ":9")) << f.LogText().toStdString();
+
+    // curl at the module's address, in the module namespace; our loop serves meanwhile.
+    QProcess curl;
+    curl.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList command =
+        TNetNs::ExecIn(ns.ModuleNs()) + QStringList{"curl",
+                                                    "-sS",
+                                                    "--interface",
+                                                    devIp,
+                                                    "-o",
+                                                    dir.filePath("got.bin"),
+                                                    QStringLiteral("tftp://%1/fw.bin").arg(ns.ToolIp())};
+    curl.start(command.first(), command.mid(1));
+    ASSERT_TRUE(WaitUntil([&] { return curl.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(curl.exitCode(), 69) << curl.readAll().toStdString(); // TFTP error 2, access violation
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_EQ(Child<QLabel>(d, "RzPathBar1Item2")->text(), "3. 传输固件");
+
+    TSimLauncher sim;
+    sim.SetNetNs(ns.ModuleNs(), devIp);
+    ASSERT_TRUE(sim.Start({"--model", "OMEGAX", "--udp", devIp, "--mac", "001A2B3C4D5E", "--net-if", ns.ModuleIf()},
+                          TSimLauncher::TTransports::TcpOnly))
+        << sim.Error().toStdString();
+    // The module was off when the dialog sent its packet: the packet once more.
+    QUdpSocket again;
+    ASSERT_TRUE(again.bind(QHostAddress(ns.ToolIp()), 0));
+    again.writeDatagram(MakeUpModePacket("001A2B3C4D5E"), QHostAddress(devIp), 9);
+    ASSERT_TRUE(WaitUntil([&] { return start->isEnabled(); }, 30000)) << f.LogText().toStdString();
+    EXPECT_EQ(Child<QLabel>(d, "RzPathBar1Item0")->text(), "1. 进入升级状态(升级成功，请重新上电)");
+    EXPECT_EQ(Child<QLabel>(d, "RzPathBar1Item2")->text(), "3. 传输固件(升级成功，请重新上电)");
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(WaitUntil([&] { return sim.Lines(0).join('\n').contains("BOOTP reply: address " + devIp); }))
+        << sim.Output().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return sim.Lines(0).join('\n').contains("sha256 " + sha); }))
+        << sim.Output().toStdString();
 }
