@@ -120,9 +120,9 @@ QString CliDiscoveryUsage()
         "                           local IPv4 address and list the modules answering within MS (1500):\n"
         "                           IP, name, MAC, Modbus address; --json adds the binding of each\n"
         "  at IP TEXT [--word TEXT] [--search-port N] [--wait MS]\n"
-        "                           find the module answering from IP by a search, then send TEXT to it: AT+X "
-        "queries,\n"
-        "                           AT+X=v saves, AT+RESTART restarts; with resends, prints status and reply\n");
+        "                           find the module answering from IP by a search, then send TEXT to it:\n"
+        "                           AT+X queries, AT+X=v saves, AT+RESTART restarts; with resends, prints\n"
+        "                           status and reply\n");
 }
 
 int RunCliDiscovery(const TCliDiscoveryOptions& o)
