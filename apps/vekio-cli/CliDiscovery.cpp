@@ -120,8 +120,9 @@ QString CliDiscoveryUsage()
         "                           local IPv4 address and list the modules answering within MS (1500):\n"
         "                           IP, name, MAC, Modbus address; --json adds the binding of each\n"
         "  at IP TEXT [--word TEXT] [--search-port N] [--wait MS]\n"
-        "                           find the module at IP by a search, then send TEXT to it: AT+X queries,\n"
-        "                           AT+X=v saves, AT+RESTART restarts; with resends, prints status and reply\n");
+        "                           find the module answering from IP by a search, then send TEXT to it:\n"
+        "                           AT+X queries, AT+X=v saves, AT+RESTART restarts; with resends, prints\n"
+        "                           status and reply\n");
 }
 
 int RunCliDiscovery(const TCliDiscoveryOptions& o)
@@ -156,8 +157,10 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
         return TCliSession::ExitOk;
     }
 
-    search.Wait([&] { return trx.Devices().GetDevByIp(o.ip) != nullptr; });
-    TDevice* dev = trx.Devices().GetDevByIp(o.ip);
+    // The module is the one answering from IP: the order goes to where the answer came
+    // from, and a module reporting IP (a stale setting) may sit at another address.
+    search.Wait([&] { return trx.Devices().GetDevByPeerIp(o.ip) != nullptr; });
+    TDevice* dev = trx.Devices().GetDevByPeerIp(o.ip);
     if (!dev) {
         Err(QStringLiteral("vekio-cli: no module at %1 answered the search for \"%2\"\n").arg(o.ip, o.search.word));
         return TCliSession::ExitFailed;
@@ -170,13 +173,13 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
     QString reply = order->sNewRcv;
     const QString status = StatusText(order->OrderStatus);
     if (o.json) {
-        Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"ip", dev->DsIp},
+        Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"ip", dev->BindPeerIP()},
                                                         {"order", order->sToSendText.trimmed()},
                                                         {"status", status},
                                                         {"reply", reply}})
                                   .toJson(QJsonDocument::Indented)));
     } else {
-        Out(QStringLiteral("%1 %2: %3").arg(dev->DsIp, order->sToSendText.trimmed(), status) +
+        Out(QStringLiteral("%1 %2: %3").arg(dev->BindPeerIP(), order->sToSendText.trimmed(), status) +
             (reply.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(TerminalSafeText(reply))) + QLatin1Char('\n'));
     }
     return order->OrderStatus == osSuccess ? TCliSession::ExitOk : TCliSession::ExitFailed;

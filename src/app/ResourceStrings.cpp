@@ -17,6 +17,7 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnUnanswered,       TOwnRes::resWarnTempRange,       TOwnRes::resWarnTempChangeRange,
     TOwnRes::resWarnVoltageRange,     TOwnRes::resWarnCurrentRange,    TOwnRes::resWarnChooseAction,
     TOwnRes::resWarnChooseInput,      TOwnRes::resWarnPortIsOccupied,  TOwnRes::resWarnUdpBindFailed,
+    TOwnRes::resLogUdpDatagramCut,    TOwnRes::resWarnDevicesFull,
     TOwnRes::resFwUpFail,             TOwnRes::resFwFailRefused,       TOwnRes::resFwFailSilent,
     TOwnRes::resFwFailCancelled,      TOwnRes::resFwImageTooLarge,     TOwnRes::resFwImageUnreadable,
     TOwnRes::resFwImageMissing,

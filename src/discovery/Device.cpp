@@ -14,13 +14,18 @@ QString TDevice::GetDevRowCaption(const QString& mac)
     return mac.isEmpty() ? QString() : QStringLiteral("[ %1 ]").arg(mac);
 }
 
+bool TDevices::IsValidAnswer(const QString& ip, const QString& mac, const QString& ver)
+{
+    return IsDottedIpv4(ip) && IsMacText(mac) && IsIntegerText(ver);
+}
+
 TDevice* TDevices::AddEx(const QString& ip, const QString& mac, const QString& name, const QString& ver,
                          const TUdpBinding& binding)
 {
-    if (!IsDottedIpv4(ip) || !IsMacText(mac) || !IsIntegerText(ver))
+    if (Full() || !IsValidAnswer(ip, mac, ver))
         return nullptr;
     auto dev = std::make_unique<TDevice>();
-    dev->DsIp = ip;
+    dev->DsIp = ip.trimmed();
     dev->DsMac = mac;
     dev->DsName = name;
     dev->DsVer = ver;
@@ -33,6 +38,14 @@ TDevice* TDevices::GetDevByPeer(const TUdpBinding& binding) const
 {
     for (const auto& dev : FItems)
         if (dev->BindPeerIP() == binding.PeerIP && dev->BindPeerPort() == binding.PeerPort)
+            return dev.get();
+    return nullptr;
+}
+
+TDevice* TDevices::GetDevByPeerIp(const QString& ip) const
+{
+    for (const auto& dev : FItems)
+        if (dev->BindPeerIP() == ip)
             return dev.get();
     return nullptr;
 }

@@ -61,12 +61,22 @@ using TNewDevEvent = std::function<void(TDevice* dev)>;
 // The devices found by searches, in the order they answered.
 class TDevices {
 public:
-    // A device from a search answer, or nullptr (and nothing changed) when the IP is
-    // not a dotted IPv4 address, the MAC not 12 hex digits or the fourth value not an
-    // integer.
+    // Beyond this many the list takes no more (the oldest stay): a flood of answers
+    // from ever new ports must not grow it without end.
+    static constexpr int MaxCount = 1024;
+
+    // The fields of a search answer that make a device: a dotted IPv4 address, a MAC of
+    // 12 hex digits and an integer.
+    static bool IsValidAnswer(const QString& ip, const QString& mac, const QString& ver);
+    // A device from a search answer, or nullptr (and nothing changed) when the fields
+    // are not valid or the list is full. The IP is stored without surrounding blanks,
+    // so that every look-up compares the same text.
     TDevice* AddEx(const QString& ip, const QString& mac, const QString& name, const QString& ver,
                    const TUdpBinding& binding);
+    bool Full() const { return Count() >= MaxCount; }
     TDevice* GetDevByPeer(const TUdpBinding& binding) const;
+    // The first device whose answer came from `ip` (whatever address it reported).
+    TDevice* GetDevByPeerIp(const QString& ip) const;
     TDevice* GetDevByMac(const QString& mac) const;
     TDevice* GetDevByIp(const QString& ip) const;
     int SelectedCount() const;

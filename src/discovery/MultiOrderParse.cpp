@@ -15,6 +15,12 @@ QString StripLineBreaks(QString text)
 
 } // namespace
 
+bool IsSearchAnswer(const QString& text)
+{
+    const QStringList fields = SplitSearchAnswer(text);
+    return fields.size() == 4 && TDevices::IsValidAnswer(fields[0], fields[1], fields[3]);
+}
+
 TDevice* TMultiOrderParse::AddNewDev(TDevices& devs, const QString& text, const TUdpBinding& binding)
 {
     const QStringList fields = SplitSearchAnswer(text);

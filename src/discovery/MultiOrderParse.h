@@ -8,6 +8,10 @@
 // answers one order at a time) or matched line by line against the orders' texts.
 extern bool WaitModuleRespond;
 
+// Whether `text` is a search answer a device could be made of (four fields: IP, MAC,
+// name, number). Such a datagram answers the search, never an order.
+bool IsSearchAnswer(const QString& text);
+
 class IParseSearch {
 public:
     virtual ~IParseSearch() = default;

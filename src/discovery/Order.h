@@ -1,6 +1,6 @@
 #pragma once
-#include "discovery/OdrParam.h"
 #include "device/DataBind.h"
+#include "discovery/OdrParam.h"
 
 #include <QString>
 

@@ -74,83 +74,45 @@ void TTrx::SendOrdersToDevs(TOrders& orders, int maxSendCount, int delayMs)
 
 TDevice* TTrx::PerformParseSearch(const QString& rcv, const TUdpBinding& binding)
 {
+    if (FDevices.Full()) {
+        if (!FFullReported && IsSearchAnswer(rcv)) {
+            FFullReported = true;
+            RegistryFull();
+        }
+        return nullptr;
+    }
+    FFullReported = false;
     TDevice* dev = FIParseSearch ? FIParseSearch->AddNewDev(FDevices, rcv, binding) : nullptr;
     if (dev && FOnNewDev)
         FOnNewDev(dev);
     return dev;
 }
 
+TOrderQueueEvents TTrx::QueueEvents()
+{
+    TOrderQueueEvents events;
+    events.query = FOnRcvQuery;
+    events.save = FOnRcvSave;
+    return events;
+}
+
 void TTrx::PerformParseOrder(TDevice* dev, const QString& rcv)
 {
     if (!dev || !FIParseOrder)
         return;
-    // Texts are kept as Unicode throughout: no round trip through a narrower code page.
-    const QList<TOrder*> orders = FIParseOrder->GetArrOrder(*dev, rcv);
-    for (TOrder* order : orders) {
-        TOrderStatus status;
-        if (order->OrderClass == ocQuery) {
-            auto* query = static_cast<TQueryOrder*>(order);
-            status = FIParseOrder->GetQueryOrder(*query, query->Params(), query->sNewRcv);
-            if (FOnRcvQuery)
-                FOnRcvQuery(dev, query);
-        } else if (order->OrderClass == ocSave) {
-            auto* save = static_cast<TSaveOrder*>(order);
-            status = FIParseOrder->GetSaveOrder(*save, save->sNewRcv);
-            if (FOnRcvSave)
-                FOnRcvSave(dev, save);
-        } else if (order->OrderClass == ocManager) {
-            // A management order has no event, but an accepted one must leave the queue:
-            // resending "AT+RESTART" until it times out would restart the module again
-            // and again.
-            status = FIParseOrder->GetSaveOrder(*order, order->sNewRcv);
-        } else {
-            continue;
-        }
-        if (status == osFailure) {
-            dev->Queue().clear();
-        } else if (status == osSuccess && !dev->Queue().empty() && dev->Queue().front() == order) {
-            dev->Queue().pop_front();
-            TmrSendTimer();
-        }
-    }
-}
-
-void TTrx::PumpDevice(TDevice* dev)
-{
-    std::deque<TOrder*>& queue = dev->Queue();
-    if (queue.empty())
-        return;
-    TOrder* head = queue.front();
-    switch (head->OrderStatus) {
-    case osUnExecuted:
-        head->ResetSendNum();
-        head->OrderStatus = osWaitResult;
-        SendOrderToDev(dev, head);
-        break;
-    case osWaitResult:
-        if (head->iSendedNum() < FiReSendNum) {
-            head->IncSendNum();
-            SendOrderToDev(dev, head);
-        } else {
-            head->OrderStatus = osRequestTimedOut;
-        }
-        break;
-    case osSuccess: queue.pop_front(); break;
-    case osFailure: queue.clear(); break;
-    case osRequestTimedOut:
-        if (head->OrderClass == ocQuery && FOnRcvQuery)
-            FOnRcvQuery(dev, static_cast<TQueryOrder*>(head));
-        else if (head->OrderClass == ocSave && FOnRcvSave)
-            FOnRcvSave(dev, static_cast<TSaveOrder*>(head));
-        queue.clear();
-        break;
-    }
+    TOrderQueueEvents events = QueueEvents();
+    events.pumpNow = [this] { TmrSendTimer(); };
+    TakeOrderReply(*FIParseOrder, *dev, rcv, events);
 }
 
 void TTrx::TmrSendTimer()
 {
     FTmrSend->SetEnabled(false);
-    for (int i = 0; i < FDevices.Count(); ++i)
-        PumpDevice(FDevices.GetItem(i));
+    TOrderQueueEvents events = QueueEvents();
+    for (int i = 0; i < FDevices.Count(); ++i) {
+        TDevice* dev = FDevices.GetItem(i);
+        events.send = [this, dev](TOrder* order) { SendOrderToDev(dev, order); };
+        PumpOrderQueue(*dev, FiReSendNum, events);
+    }
     FTmrSend->SetEnabled(true);
 }

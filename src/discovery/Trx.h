@@ -1,14 +1,11 @@
 #pragma once
 #include "device/TickTimer.h"
-#include "discovery/MultiOrderParse.h"
+#include "discovery/OrderQueue.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
-
-using TRcvQueryEvent = std::function<void(TDevice* dev, TQueryOrder* order)>;
-using TRcvSaveEvent = std::function<void(TDevice* dev, TSaveOrder* order)>;
 
 // Carries searches and AT orders: the found devices, one send queue per device pumped
 // by a timer (resends, time-outs), and the parsers that turn replies into devices and
@@ -44,19 +41,23 @@ public:
     // Puts an order on its device's queue; the pump sends it.
     void Enqueue(TDevice* dev, TOrder* order) { dev->Queue().push_back(order); }
 
-    // A search answer: a new device (raising OnNewDev) or nothing.
+    // A search answer: a new device (raising OnNewDev) or nothing. A valid answer that
+    // finds the list full is turned away, and RegistryFull() is called once for it.
     TDevice* PerformParseSearch(const QString& rcv, const TUdpBinding& binding);
-    // A reply from a known device: judged against the orders it answers.
+    // A datagram from a known device: judged against the orders it answers (a search
+    // answer answers none).
     void PerformParseOrder(TDevice* dev, const QString& rcv);
     // One tick of the queue pump.
     void TmrSendTimer();
 
 protected:
     virtual void DoSendStrToDev(TDevice* /*dev*/, const QString& /*str*/) {}
+    // The device list is full and a further module answered (once until it has room again).
+    virtual void RegistryFull() {}
     void SetSearchParser(std::shared_ptr<IParseSearch> parser) { FIParseSearch = std::move(parser); }
 
 private:
-    void PumpDevice(TDevice* dev);
+    TOrderQueueEvents QueueEvents();
 
     std::unique_ptr<ITickTimer> FTmrSend;
     int FiReSendNum = DefaultReSendNum;
@@ -66,4 +67,5 @@ private:
     TRcvSaveEvent FOnRcvSave;
     std::shared_ptr<IParseOrder> FIParseOrder;
     std::shared_ptr<IParseSearch> FIParseSearch;
+    bool FFullReported = false;
 };

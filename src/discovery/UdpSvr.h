@@ -11,14 +11,19 @@
 #include <memory>
 #include <vector>
 
+class QNetworkDatagram;
 class QUdpSocket;
 
 // The broadcast address of the search.
 inline constexpr const char* BroadcastAddress = "255.255.255.255";
 
 // The UDP endpoint of the search: one socket per local IPv4 address, all on the search
-// port. It sends through one binding or all of them, logs every datagram it sends and
-// receives, and hands each received datagram with its binding to the owner.
+// port, and one on the wildcard address beside them, since Linux hands a datagram sent
+// to 255.255.255.255 or a subnet broadcast only to a socket bound there (a module set
+// to a foreign subnet answers so). It sends through one binding or all of them, logs
+// every datagram it sends and receives (the first KiB of a long one), and hands each
+// received datagram with its binding to the owner; one that came to the wildcard socket
+// belongs to the binding of the interface it arrived on.
 class TUdpSvr : public QObject {
     Q_OBJECT
 public:
@@ -53,19 +58,33 @@ public:
     std::function<QStringList()> LocalIpSource;
 
     static QByteArray ToAscii(const QString& text);
+    // How a received datagram is logged: decoded as UTF-8, at most its first
+    // MaxLoggedBytes (cut before a character that would be split) and then its length.
+    static constexpr qsizetype MaxLoggedBytes = 1024;
+    static QString LoggedText(const QByteArray& data);
 
 private:
     struct TBindingSocket {
         TUdpBinding Bind;
         QUdpSocket* Socket = nullptr; // owned, open while active
+        int InterfaceIndex = 0;       // of the binding's address; 0 when unknown
     };
+    // ReadPending's index for the wildcard socket.
+    static constexpr int WildcardIndex = -1;
 
     bool OpenBindings();
     void CloseBindings();
     void ReadPending(int index, quint64 generation);
+    // The binding a datagram that came to the wildcard socket belongs to: the first on
+    // its interface; -1 when none is (or when it is our own broadcast coming back).
+    int WildcardBinding(const QNetworkDatagram& datagram) const;
+    bool IsOwnDatagram(const QNetworkDatagram& datagram) const;
+    void Deliver(const QNetworkDatagram& datagram, int index);
 
     std::unique_ptr<TRichEditCtrl> FLogCtrl;
     std::vector<TBindingSocket> FBindings;
+    QUdpSocket* FWild = nullptr; // owned; open while active on a fixed port
+    quint16 FPort = 0;           // the port asked for (0: each binding's own)
     bool FActive = false;
     quint64 FGeneration = 0; // changes whenever the sockets are rebuilt
 };

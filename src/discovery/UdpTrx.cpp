@@ -1,5 +1,7 @@
 #include "discovery/UdpTrx.h"
 
+#include "util/CoreTexts.h"
+
 TUdpTrx::TUdpTrx(std::unique_ptr<ITickTimer> timer, QObject* parent)
     : TTrx(std::move(timer), parent), FUdpSvr(new TUdpSvr(this))
 {
@@ -31,12 +33,18 @@ void TUdpTrx::DoSendStrToDev(TDevice* dev, const QString& str)
     FUdpSvr->SendStrTo(dev->BindPeerIP(), dev->BindPeerPort(), str, dev->BindIndex());
 }
 
+void TUdpTrx::RegistryFull()
+{
+    if (TRichEditCtrl* log = FUdpSvr->LogCtrl())
+        log->AddWarn(CoreText(TCoreText::DevicesFull).arg(TDevices::MaxCount));
+}
+
 void TUdpTrx::UdpRead(const QByteArray& data, const TUdpBinding& binding)
 {
     const QString text = QString::fromUtf8(data);
     if (TDevice* dev = Devices().GetDevByPeer(binding)) {
-        // Replies of a known device go to its orders; with nothing queued the parser
-        // attributes nothing, so repeated search answers change nothing.
+        // Replies of a known device go to its orders; repeated search answers (a second
+        // binding on the same LAN) are never taken for one.
         PerformParseOrder(dev, text);
         return;
     }

@@ -50,6 +50,7 @@ public:
 
 protected:
     void DoSendStrToDev(TDevice* dev, const QString& str) override;
+    void RegistryFull() override;
 
 private:
     TUdpSvr* FUdpSvr;

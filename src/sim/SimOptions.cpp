@@ -87,13 +87,16 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
     return true;
 }
 
-// --udp ADDR, --search-port N, --mac MAC.
+// --udp ADDR, --search-port N, --mac MAC, and how the answers depart from the plain
+// ones: --report-ip TEXT, --answer-broadcast, --late-answer-copy.
 bool ParseUdpOptions(const QCommandLineParser& p, TSimOptions& o, QString* error)
 {
     if (!p.isSet("udp")) {
-        if (p.isSet("search-port") || p.isSet("mac")) {
-            *error = QStringLiteral("--search-port and --mac need --udp");
-            return false;
+        for (const char* name : {"search-port", "mac", "report-ip", "answer-broadcast", "late-answer-copy"}) {
+            if (p.isSet(QLatin1String(name))) {
+                *error = QStringLiteral("--%1 needs --udp").arg(QLatin1String(name));
+                return false;
+            }
         }
         return true;
     }
@@ -122,6 +125,18 @@ bool ParseUdpOptions(const QCommandLineParser& p, TSimOptions& o, QString* error
         }
         o.mac = mac.toUpper();
     }
+    if (p.isSet("report-ip")) {
+        o.reportIp = p.value("report-ip");
+        // Any text the answer can carry as its first field (blanks and all).
+        if (o.reportIp.isEmpty() || o.reportIp.contains(QLatin1Char(',')) || o.reportIp.contains(QLatin1Char('"'))) {
+            *error = QStringLiteral("--report-ip wants the address text of the answer, without commas or quotes, "
+                                    "not \"%1\"")
+                         .arg(o.reportIp);
+            return false;
+        }
+    }
+    o.answerBroadcast = p.isSet("answer-broadcast");
+    o.lateAnswerCopy = p.isSet("late-answer-copy");
     return true;
 }
 
@@ -169,7 +184,12 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"net-if", "", "iface"}, {"fw-tag", "", "tag"},
     });
     // The network search (SimUdpSearch).
-    p.addOptions({{"udp", "", "address"}, {"search-port", "", "port"}, {"mac", "", "mac"}});
+    p.addOptions({{"udp", "", "address"},
+                  {"search-port", "", "port"},
+                  {"mac", "", "mac"},
+                  {"report-ip", "", "text"},
+                  {"answer-broadcast", ""},
+                  {"late-answer-copy", ""}});
     if (!p.parse(arguments)) {
         r.error = p.errorText();
         return r;
@@ -351,6 +371,12 @@ Transports:
   --search-port N         UDP port of the search (default 48899)
   --mac MAC               the MAC the module reports (default: made from the seed
                           and ADDR)
+  --report-ip TEXT        the address text the search answer carries instead of
+                          ADDR (a stale address, or one written with blanks)
+  --answer-broadcast      answer the search to 255.255.255.255 rather than to the
+                          asker, as a module set to a foreign subnet does
+  --late-answer-copy      send the search answer again before each AT reply: the
+                          late copy a tool bound twice on one LAN receives
   --bootloader            start the modules in their serial boot loader, as after
                           a power-on with Reload held (models 11..18); SIGUSR1
                           sends a running simulator there. The loader's text menu

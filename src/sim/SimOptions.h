@@ -21,8 +21,11 @@ struct TSimOptions {
     bool udp = false; // the network search and AT orders on UDP, for the first module
     QHostAddress udpHost;
     quint16 searchPort = 48899;
-    QString mac;  // empty: derived from the seed and the address
-    int baud = 0; // 0: no line-time emulation
+    QString mac;                  // empty: derived from the seed and the address
+    QString reportIp;             // the address text of the search answer; empty: udpHost
+    bool answerBroadcast = false; // the search answer to 255.255.255.255
+    bool lateAnswerCopy = false;  // another copy of the search answer before each AT reply
+    int baud = 0;                 // 0: no line-time emulation
     TSimFaultConfig faults;
     quint32 seed = 0;
     QString statePath;

@@ -140,7 +140,12 @@ bool TSimRunner::StartUdp(QString* error)
     const QString mac = FOptions.mac.isEmpty() ? SimDefaultMac(FOptions.seed, FOptions.udpHost) : FOptions.mac;
     FAt = std::make_unique<TSimAtResponder>(*FModules.front(), FOptions.udpHost, mac);
     FAt->OnChanged = FModules.front()->OnChanged;
-    FUdp = std::make_unique<TSimUdpSearch>(*FAt, FOptions.udpHost, FOptions.searchPort, FLog.get(), FOptions.verbose);
+    FAt->SetReportedIp(FOptions.reportIp);
+    TSimUdpBehaviour behaviour;
+    behaviour.answerBroadcast = FOptions.answerBroadcast;
+    behaviour.lateAnswerCopy = FOptions.lateAnswerCopy;
+    FUdp = std::make_unique<TSimUdpSearch>(*FAt, FOptions.udpHost, FOptions.searchPort, FLog.get(), FOptions.verbose,
+                                           behaviour);
     if (!FUdp->Start(error)) {
         FUdp.reset();
         FAt.reset();

@@ -59,17 +59,30 @@ QString TSimAtResponder::SearchAnswer() const
     QString name = SimModuleName(FModule);
     if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('"')))
         name = QLatin1Char('"') + name.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    return QStringLiteral("%1,%2,%3,%4").arg(FIp.toString(), FMac, name).arg(FModule.Address());
+    const QString ip = FReportedIp.isEmpty() ? FIp.toString() : FReportedIp;
+    return QStringLiteral("%1,%2,%3,%4").arg(ip, FMac, name).arg(FModule.Address());
 }
 
-QByteArray TSimAtResponder::Answer(const QByteArray& datagram)
+QByteArray TSimAtResponder::CurrentSearchAnswer() const
 {
+    if (FModule.Restarting() || FModule.InBootLoader())
+        return {};
+    return SearchAnswer().toUtf8();
+}
+
+QByteArray TSimAtResponder::Answer(const QByteArray& datagram, bool* searchAnswer)
+{
+    if (searchAnswer)
+        *searchAnswer = false;
     // A restarting module, or one in its boot loader, answers nothing on the network.
     if (FModule.Restarting() || FModule.InBootLoader())
         return {};
     QString text = QString::fromUtf8(datagram);
-    if (text == SimSearchWord(FModule.Model()))
+    if (text == SimSearchWord(FModule.Model())) {
+        if (searchAnswer)
+            *searchAnswer = true;
         return SearchAnswer().toUtf8();
+    }
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     if (!text.startsWith(QLatin1String("AT+")))
@@ -108,8 +121,9 @@ QByteArray TSimAtResponder::At(const QString& command)
 }
 
 TSimUdpSearch::TSimUdpSearch(TSimAtResponder& responder, const QHostAddress& ip, quint16 port, TRichEditCtrl* log,
-                             bool logTraffic, QObject* parent)
-    : QObject(parent), FResponder(responder), FIp(ip), FPort(port), FLog(log), FLogTraffic(logTraffic)
+                             bool logTraffic, TSimUdpBehaviour behaviour, QObject* parent)
+    : QObject(parent), FResponder(responder), FIp(ip), FPort(port), FLog(log), FLogTraffic(logTraffic),
+      FBehaviour(behaviour)
 {
 }
 
@@ -164,11 +178,27 @@ void TSimUdpSearch::Read(QUdpSocket* socket)
             QStringLiteral("%1:%2").arg(QHostAddress(d.senderAddress().toIPv4Address()).toString()).arg(d.senderPort());
         if (FLogTraffic && FLog)
             FLog->AddLine(QString::fromUtf8(d.data()), ltRxOk, peer, haAsc);
-        const QByteArray reply = FResponder.Answer(d.data());
+        // The copy is the answer as the search got it, before this order changes anything.
+        const QByteArray copy = FBehaviour.lateAnswerCopy ? FResponder.CurrentSearchAnswer() : QByteArray();
+        bool search = false;
+        const QByteArray reply = FResponder.Answer(d.data(), &search);
         if (reply.isEmpty())
             continue;
-        FOwn->writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
-        if (FLogTraffic && FLog)
-            FLog->AddLine(QString::fromUtf8(reply), ltTx, peer, haAsc);
+        const QHostAddress sender(d.senderAddress().toIPv4Address());
+        const quint16 senderPort = quint16(d.senderPort());
+        // Search answers go where this module sends them; AT replies always to the asker.
+        const QHostAddress answerTo = FBehaviour.answerBroadcast ? QHostAddress(QHostAddress::Broadcast) : sender;
+        if (!search)
+            Send(copy, answerTo, senderPort);
+        Send(reply, search ? answerTo : sender, senderPort);
     }
+}
+
+void TSimUdpSearch::Send(const QByteArray& reply, const QHostAddress& to, quint16 port)
+{
+    if (reply.isEmpty() || !FOwn)
+        return;
+    FOwn->writeDatagram(reply, to, port);
+    if (FLogTraffic && FLog)
+        FLog->AddLine(QString::fromUtf8(reply), ltTx, QStringLiteral("%1:%2").arg(to.toString()).arg(port), haAsc);
 }

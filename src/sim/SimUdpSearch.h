@@ -31,7 +31,14 @@ QString SimDefaultMac(quint32 seed, const QHostAddress& address);
 class TSimAtResponder {
 public:
     TSimAtResponder(TSimModule& module, const QHostAddress& ip, const QString& mac);
-    QByteArray Answer(const QByteArray& datagram);
+    // The reply to `datagram`; `searchAnswer` tells whether it answers the search word.
+    QByteArray Answer(const QByteArray& datagram, bool* searchAnswer = nullptr);
+    // What the module would answer the search now (empty while restarting or in its
+    // boot loader).
+    QByteArray CurrentSearchAnswer() const;
+    // The address text the search answer carries instead of the module's own (a module
+    // set up with a stale address, or one written with blanks); empty: its own.
+    void SetReportedIp(const QString& text) { FReportedIp = text; }
 
     // Called after a change of the name (the state file keeps it).
     std::function<void()> OnChanged;
@@ -43,6 +50,17 @@ private:
     TSimModule& FModule;
     QHostAddress FIp;
     QString FMac;
+    QString FReportedIp;
+};
+
+// How the module's network side departs from the plain one, as real modules do.
+struct TSimUdpBehaviour {
+    // The search answer goes to 255.255.255.255 (the asker's port) rather than to the
+    // asker: what a module set to a foreign subnet does, having no route back.
+    bool answerBroadcast = false;
+    // Each AT reply is preceded by another copy of the search answer: what a tool
+    // bound on two interfaces of one LAN receives late, through its second binding.
+    bool lateAnswerCopy = false;
 };
 
 // Serves the responder on UDP: the search word arrives as a broadcast on 0.0.0.0:port
@@ -53,19 +71,21 @@ class TSimUdpSearch : public QObject {
     Q_OBJECT
 public:
     TSimUdpSearch(TSimAtResponder& responder, const QHostAddress& ip, quint16 port, TRichEditCtrl* log, bool logTraffic,
-                  QObject* parent = nullptr);
+                  TSimUdpBehaviour behaviour = {}, QObject* parent = nullptr);
     bool Start(QString* error);
     void Stop();
     QString Describe() const;
 
 private:
     void Read(QUdpSocket* socket);
+    void Send(const QByteArray& reply, const QHostAddress& to, quint16 port);
 
     TSimAtResponder& FResponder;
     QHostAddress FIp;
     quint16 FPort;
     TRichEditCtrl* FLog;
     bool FLogTraffic;
+    TSimUdpBehaviour FBehaviour;
     QUdpSocket* FWild = nullptr;
     QUdpSocket* FOwn = nullptr;
     int FInterfaceIndex = 0;

@@ -32,6 +32,8 @@ enum class TCoreText : int {
     ChooseInput,      // "请先选择输入"
     PortIsOccupied,   // "端口被占用", the search port is held by another program
     UdpBindFailed,    // "无法绑定 %1:%2：%3": address, port, the system's reason
+    UdpDatagramCut,   // after the logged start of a long datagram: %1 its length in bytes
+    DevicesFull,      // the found-device list is full: %1 how many it holds
     FwUpFail,         // "升级失败", status of a failed serial firmware upgrade
     FwFailRefused,    // block %1 refused %2 times
     FwFailSilent,     // no answer for %2 s to block %1

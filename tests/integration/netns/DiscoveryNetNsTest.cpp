@@ -9,6 +9,7 @@
 #include "log/MemoryLogPane.h"
 #include "platform/NetHost.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -257,4 +258,164 @@ TEST(DiscoveryNetNs, RepliesAreLoggedByKindAndAnIndexOutOfRangeSendsThroughAll)
     EXPECT_TRUE(red);
     EXPECT_TRUE(green); // sent as 7-bit ASCII
     EXPECT_EQ(CountLines(pane, "-> " + second.IP), 3);
+}
+
+namespace {
+
+// The address of a module set to a foreign subnet: no network of the tool's, so the
+// module has no route back and answers the search by broadcast.
+const QString ForeignIp = QStringLiteral("198.19.7.2");
+
+bool AddForeignAddress(const TNetNs& ns, int pair)
+{
+    return TNetNs::RunIn(ns.ModuleNs(), {"ip", "addr", "add", ForeignIp + "/24", "dev", ns.ModuleIf(pair)});
+}
+
+} // namespace
+
+TEST(DiscoveryNetNs, AModuleOnAForeignSubnetAnsweringByBroadcastIsFoundOnItsInterface)
+{
+    TNetNs ns(2);
+    NETNS_OR_SKIP(ns);
+    ASSERT_TRUE(AddForeignAddress(ns, 1));
+    TSimLauncher plain, foreign;
+    ASSERT_TRUE(StartModule(plain, ns, ns.ModuleIp(0), {"--model", "LAMDA-NW", "--id", "5", "--mac", "02AABBCC0005"}))
+        << plain.Error().toStdString();
+    ASSERT_TRUE(StartModule(foreign, ns, ForeignIp,
+                            {"--model", "KAPPA-NW", "--id", "6", "--mac", "02AABBCC0006", "--answer-broadcast"}))
+        << foreign.Error().toStdString();
+
+    TMemoryLogPane pane;
+    TUdpTrx trx;
+    trx.CreatLogCtrl(&pane);
+    trx.Search();
+    ASSERT_TRUE(WaitUntil([&] { return trx.Devices().Count() == 2; }, 5000)) << pane.Texts().join('\n').toStdString();
+    ASSERT_EQ(trx.UdpSvr().BindingCount(), 2);
+    TDevice* dev = trx.Devices().GetDevByMac("02AABBCC0006");
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(dev->DsIp, ForeignIp);
+    EXPECT_EQ(dev->DsVer, "6");
+    // It came in on the second wire: that binding is where later datagrams leave.
+    EXPECT_EQ(dev->BindIP(), ns.ToolIp(1));
+    EXPECT_EQ(dev->BindIndex(), 1);
+    EXPECT_EQ(dev->BindPeerIP(), ForeignIp);
+    EXPECT_EQ(dev->BindPeerPort(), 48899);
+    TDevice* five = trx.Devices().GetDevByMac("02AABBCC0005");
+    ASSERT_TRUE(five);
+    EXPECT_EQ(five->BindIndex(), 0);
+    // The two answers are all that came in: our own broadcasts coming back to the
+    // wildcard socket are neither logged nor parsed.
+    EXPECT_EQ(CountLines(pane, "<- "), 2) << pane.Texts().join('\n').toStdString();
+    EXPECT_EQ(CountLines(pane, ns.ToolIp(1) + ":48899 <- " + ForeignIp + ":48899"), 1);
+
+    // vekio-cli lists it too, with the binding it came in on.
+    trx.UdpSvr().SetActive(false);
+    const CliRun r = Cli({"search", "--json", "--wait", "1000"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QStringList seen;
+    for (const QJsonValue& v : QJsonDocument::fromJson(r.out).object()["devices"].toArray())
+        seen << v["ip"].toString() + " " + v["binding"].toString();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{ns.ModuleIp(0) + " " + ns.ToolIp(0), ForeignIp + " " + ns.ToolIp(1)}))
+        << r.out.toStdString();
+}
+
+TEST(DiscoveryNetNs, ALateCopyOfTheSearchAnswerIsNoReplyToTheWaitingOrder)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    TSimLauncher sim;
+    ASSERT_TRUE(StartModule(sim, ns, ns.ModuleIp(),
+                            {"--model", "LAMDA-NW", "--id", "4", "--mac", "02AABBCC0004", "--late-answer-copy"}))
+        << sim.Error().toStdString();
+    const QString ip = ns.ModuleIp();
+    struct Case {
+        const char* order;
+        const char* printed;
+    } cases[] = {
+        {"AT+NAME=hall 7", ": ok"},
+        {"AT+NAME", ": ok (+OK=hall 7)"},
+        {"AT+ADDR", ": ok (+OK=4)"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli({"at", ip, c.order, "-v"});
+        EXPECT_EQ(r.status, 0) << c.order << "\n" << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.printed)) << r.out.toStdString();
+        // The copy did come while the order waited, and was left alone.
+        EXPECT_EQ(r.err.count(ip + ",02AABBCC0004,"), 2) << r.err.toStdString();
+    }
+}
+
+TEST(DiscoveryNetNs, AtGoesOnlyToTheModuleAnsweringFromTheAddress)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    ASSERT_TRUE(ns.AddModuleAddress(0, 3));
+    const QString two = ns.ModuleIp(0, 2), three = ns.ModuleIp(0, 3);
+    // The module at .2 still reports .3, the address it had before.
+    TSimLauncher stale;
+    ASSERT_TRUE(StartModule(stale, ns, two, {"--model", "LAMDA-NW", "--id", "2", "--report-ip", three}))
+        << stale.Error().toStdString();
+
+    CliRun r = Cli({"at", three, "AT+NAME=wrong", "--wait", "1000"});
+    EXPECT_EQ(r.status, 4) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("no module at " + three)) << r.err.toStdString();
+    r = Cli({"at", two, "AT+NAME"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains((two + " AT+NAME: ok (+OK=SIM-LAMDA-NW-2)").toUtf8())) << r.out.toStdString();
+
+    // With the real .3 answering too, its order reaches it and the stale one is untouched.
+    TSimLauncher real;
+    ASSERT_TRUE(StartModule(real, ns, three, {"--model", "LAMDA-NW", "--id", "3"})) << real.Error().toStdString();
+    r = Cli({"at", three, "AT+NAME=hall 3"});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    r = Cli({"at", three, "AT+NAME", "--json"});
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object()["reply"].toString(), "+OK=hall 3") << r.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object()["ip"].toString(), three);
+    r = Cli({"at", two, "AT+NAME"});
+    EXPECT_TRUE(r.out.contains("(+OK=SIM-LAMDA-NW-2)")) << r.out.toStdString();
+}
+
+TEST(DiscoveryNetNs, AnIpv6OnlyHolderOfThePortLeavesTheSearchFreeADualStackOneIsNamed)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    TSimLauncher sim;
+    ASSERT_TRUE(StartModule(sim, ns, ns.ModuleIp(), {"--model", "SIGMA-NW", "--id", "9"})) << sim.Error().toStdString();
+    const auto udp6Holders = [] {
+        QFile table(QStringLiteral("/proc/thread-self/net/udp6"));
+        return table.open(QIODevice::ReadOnly) ? UdpInodesOnPort(table.readAll(), 48899).size() : 0;
+    };
+    struct Case {
+        const char* address;
+        bool blocks;
+    } cases[] = {
+        {"UDP6-RECV:48899,ipv6only=1", false},
+        {"UDP6-RECV:48899,bind=[::1]", false},
+        {"UDP6-RECV:48899,ipv6only=0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        QProcess holder; // started from the test thread: inside the tool namespace
+        holder.start(QStringLiteral("socat"), {"-u", c.address, "OPEN:/dev/null"});
+        ASSERT_TRUE(holder.waitForStarted());
+        ASSERT_TRUE(WaitUntil([&] { return udp6Holders() == 1; }, 5000));
+
+        TMemoryLogPane pane;
+        TUdpTrx trx;
+        trx.CreatLogCtrl(&pane);
+        trx.Search();
+        const QString log = pane.Texts().join('\n');
+        if (c.blocks) {
+            EXPECT_FALSE(trx.UdpSvr().Active());
+            EXPECT_TRUE(log.contains(QStringLiteral("Process ID: %1").arg(holder.processId()))) << log.toStdString();
+            EXPECT_TRUE(log.contains("socat"));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return trx.Devices().Count() == 1; }, 5000)) << log.toStdString();
+            EXPECT_FALSE(log.contains("Port: 48899")) << log.toStdString();
+        }
+        holder.kill();
+        holder.waitForFinished();
+        ASSERT_TRUE(WaitUntil([&] { return udp6Holders() == 0; }, 5000));
+    }
 }

@@ -83,6 +83,55 @@ TEST(NetSearchWindow, ASearchFillsTheLookupAndPickingARowReadsThatModule)
     EXPECT_EQ(G().GDevId, 0);
 }
 
+TEST(NetSearchWindow, ARowAnsweredWithBlanksGivesItsDeviceAddressAndABroadcastAnswerIsListed)
+{
+    TNetNs ns(2);
+    NETNS_OR_SKIP(ns);
+    const QString ip = ns.ModuleIp(0, 2);
+    // This module writes a blank after its address: "198.18.0.2 ,MAC,NAME,7".
+    TSimLauncher sim;
+    sim.SetNetNs(ns.ModuleNs(), ip);
+    ASSERT_TRUE(sim.Start(SetupOf(13).SimArgs() + QStringList{"--udp", ip, "--id", "7", "--report-ip", ip + " "},
+                          TSimLauncher::TTransports::TcpOnly))
+        << qPrintable(sim.Error());
+    // This one, on the second wire, is set to a foreign subnet and answers by broadcast.
+    const QString foreign = QStringLiteral("198.19.7.2");
+    ASSERT_TRUE(TNetNs::RunIn(ns.ModuleNs(), {"ip", "addr", "add", foreign + "/24", "dev", ns.ModuleIf(1)}));
+    TSimLauncher far;
+    far.SetNetNs(ns.ModuleNs(), foreign);
+    ASSERT_TRUE(far.Start(SetupOf(13).SimArgs() + QStringList{"--udp", foreign, "--id", "6", "--answer-broadcast"},
+                          TSimLauncher::TTransports::TcpOnly))
+        << qPrintable(far.Error());
+
+    TWindowFixture f;
+    TFrmMain& w = f.Make(SetupOf(13), 2052);
+    TFrmMainDeviceBar* bar = w.DeviceBar();
+    w.ActionUseTcpExecute();
+    bar->dxBarEditTcpSPort->setText(QString::number(sim.Port()));
+    w.Actions().ActionSearch->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return bar->cxLabel7->text() == "2"; }, 5000)) << qPrintable(f.LogText());
+    const QStandardItemModel& table = w.FoundDevices();
+    int row = -1, farRow = -1;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        row = table.item(r, 0)->text().trimmed() == ip ? r : row;
+        farRow = table.item(r, 0)->text() == foreign ? r : farRow;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(table.item(row, 0)->text(), ip); // listed as the address it is
+    ASSERT_GE(farRow, 0);
+    EXPECT_EQ(table.item(farRow, 3)->text(), "6");
+
+    bar->cxLookupUDPSearch->setCurrentIndex(row);
+    Q_EMIT bar->cxLookupUDPSearch->activated(row);
+    ASSERT_TRUE(WaitUntil([&] { return w.Core().ClientSocket1().IsConnected(); }, 5000));
+    EXPECT_EQ(G().GDevId, 7);
+    EXPECT_EQ(G().GDevIp, ip);
+    w.dxBarLargeButtonQueryClick();
+    ASSERT_TRUE(WaitUntil([&] { return w.Core().Queue().IsEmpty(); }, 30000));
+    EXPECT_EQ(w.ParamPage()->cxVerticalGridParams->EditorValue("cxMultiEditorRowDevname", 0), "SIM-LAMDA-NW-7");
+    EXPECT_EQ(w.Core().Queue().TimedOutTotal(), 0);
+}
+
 TEST(NetSearchWindow, SearchSettingsTakeEffectAtTheSwitchToNetworkMode)
 {
     TWindowFixture f;

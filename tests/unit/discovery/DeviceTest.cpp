@@ -44,6 +44,38 @@ TEST(Devices, AddExAcceptsOnlyWellFormedAnswers)
     EXPECT_FALSE(dev->DbChecked);
 }
 
+TEST(Devices, TheAddressIsStoredTrimmedAndAModuleIsFoundByTheAddressItAnsweredFrom)
+{
+    TDevices devs;
+    // The window looks an address up as the user picked it (trimmed): it must find the
+    // module whose answer wrote blanks around it.
+    TDevice* blanks = devs.AddEx(" 198.18.0.2 ", "0A1B2C3D4E5F", " hall ", "7", Bind("198.18.0.2"));
+    ASSERT_TRUE(blanks);
+    EXPECT_EQ(blanks->DsIp, "198.18.0.2");
+    EXPECT_EQ(blanks->DsName, " hall "); // the name is the module's own text
+    EXPECT_EQ(devs.GetDevByIp("198.18.0.2"), blanks);
+    // One that reports an address it does not answer from.
+    TDevice* stale = devs.AddEx("198.18.0.3", "0A1B2C3D4E60", "m", "2", Bind("198.18.0.4"));
+    EXPECT_EQ(devs.GetDevByIp("198.18.0.3"), stale);
+    EXPECT_EQ(devs.GetDevByPeerIp("198.18.0.3"), nullptr);
+    EXPECT_EQ(devs.GetDevByPeerIp("198.18.0.4"), stale);
+    EXPECT_EQ(devs.GetDevByPeerIp("198.18.0.2"), blanks);
+}
+
+TEST(Devices, TheListStopsAtItsBoundKeepingTheOldest)
+{
+    TDevices devs;
+    for (int i = 0; i < TDevices::MaxCount; ++i)
+        ASSERT_TRUE(devs.AddEx("10.0.0.1", "0A1B2C3D4E5F", "m", "1", Bind("10.0.0.1", quint16(i + 1))));
+    EXPECT_TRUE(devs.Full());
+    EXPECT_EQ(devs.AddEx("10.0.0.2", "0A1B2C3D4E5F", "new", "1", Bind("10.0.0.2")), nullptr);
+    EXPECT_EQ(devs.Count(), TDevices::MaxCount);
+    EXPECT_EQ(devs.GetItem(0)->BindPeerPort(), 1);
+    EXPECT_EQ(devs.GetDevByPeerIp("10.0.0.2"), nullptr);
+    devs.Clear();
+    EXPECT_FALSE(devs.Full());
+}
+
 TEST(Devices, LookUpsAndSelection)
 {
     TDevices devs;

@@ -131,3 +131,87 @@ TEST(TrxPump, NewDevicesComeFromSearchAnswers)
     EXPECT_FALSE(trx.PerformParseSearch("garbage", Bind("10.0.0.8")));
     EXPECT_EQ(found, QStringList{"10.0.0.9"});
 }
+
+// What may arrive from a module while one of its orders waits: a late copy of its
+// search answer (a second binding on the same LAN gets one) answers no order; junk and
+// ERR refuse it; the module's own reply completes it.
+TEST(TrxPump, ASearchAnswerArrivingWhileAnOrderWaitsIsNoReply)
+{
+    struct Case {
+        const char* arriving;
+        TOrderStatus status;
+        std::size_t queued; // of the two orders
+        int events;
+    } cases[] = {
+        {"10.0.0.1,AAAAAAAAAAAA,m,1", osWaitResult, 2, 0},
+        {"10.0.0.1 ,AAAAAAAAAAAA,\"m, hall\",1", osWaitResult, 2, 0},
+        {"10.0.0.7,BBBBBBBBBBBB,other,7", osWaitResult, 2, 0}, // whichever module it names
+        {"AT+NAME\r\n", osWaitResult, 2, 0},                   // the module's echo
+        {"10.0.0.1,AAAAAAAAAAAA,m,1\r\n", osFailure, 0, 1},    // no answer (the number is no integer)
+        {"\r\nERR\r\n", osFailure, 0, 1},
+        {"\r\n+OK=hall\r\n", osSuccess, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arriving);
+        TManualTickTimer* timer = nullptr;
+        TRecordingTrx trx(timer);
+        TDevice* dev = trx.Devices().AddEx("10.0.0.1", "AAAAAAAAAAAA", "m", "1", Bind("10.0.0.1"));
+        TQueryOrder* name = dev->Orders().AddQuery("NAME");
+        name->Params().Add();
+        TSaveOrder* save = dev->Orders().AddSave("NAME", "x");
+        int events = 0;
+        trx.RegisterOnRcvQuery([&](TDevice*, TQueryOrder*) { ++events; });
+        trx.Enqueue(dev, name);
+        trx.Enqueue(dev, save);
+        timer->Fire();
+        trx.PerformParseOrder(dev, c.arriving);
+        EXPECT_EQ(name->OrderStatus, c.status);
+        EXPECT_EQ(dev->Queue().size(), c.queued);
+        EXPECT_EQ(events, c.events);
+        if (c.status != osWaitResult)
+            continue;
+        // The reply that follows the copy is the one the order gets.
+        trx.PerformParseOrder(dev, "\r\n+OK=hall\r\n");
+        EXPECT_EQ(name->OrderStatus, osSuccess);
+        EXPECT_EQ(name->Params().sParamsQueried(), "hall");
+        EXPECT_EQ(events, 1);
+        EXPECT_EQ(trx.Sent.last(), "m:AT+NAME=x\r\n");
+    }
+}
+
+TEST(TrxPump, AFullDeviceListTakesNoMoreAndSaysSoOnce)
+{
+    TManualTickTimer* timer = nullptr;
+    int fullCalls = 0;
+    class TCountingTrx : public TRecordingTrx {
+    public:
+        TCountingTrx(TManualTickTimer*& t, int& calls) : TRecordingTrx(t), FCalls(calls) {}
+
+    protected:
+        void RegistryFull() override { ++FCalls; }
+
+    private:
+        int& FCalls;
+    } trx(timer, fullCalls);
+    int found = 0;
+    trx.RegisterOnNewDev([&](TDevice*) { ++found; });
+    const auto answerFrom = [&](int port) {
+        return trx.PerformParseSearch("10.0.0.9,0A1B2C3D4E5F,M,3",
+                                      TUdpBinding{"10.0.0.1", 48899, "10.0.0.9", quint16(port), 0});
+    };
+    // A flood from one address and ever new ports: the list stops at its bound.
+    for (int port = 1; port <= TDevices::MaxCount + 100; ++port)
+        answerFrom(port);
+    EXPECT_EQ(trx.Devices().Count(), TDevices::MaxCount);
+    EXPECT_EQ(found, TDevices::MaxCount);
+    EXPECT_EQ(trx.Devices().GetItem(0)->BindPeerPort(), 1); // the oldest stay
+    EXPECT_EQ(fullCalls, 1);
+    EXPECT_FALSE(trx.PerformParseSearch("junk", Bind("10.0.0.8")));
+    EXPECT_EQ(fullCalls, 1);
+    // Room again after a clear; full again, said again.
+    trx.Devices().Clear();
+    EXPECT_TRUE(answerFrom(1));
+    for (int port = 2; port <= TDevices::MaxCount + 1; ++port)
+        answerFrom(port);
+    EXPECT_EQ(fullCalls, 2);
+}

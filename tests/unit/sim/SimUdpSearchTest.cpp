@@ -70,3 +70,41 @@ TEST(SimUdpSearch, OnlyEthernetModelsTakeUdp)
     EXPECT_EQ(mac, SimDefaultMac(5, QHostAddress("198.18.0.2")));
     EXPECT_NE(mac, SimDefaultMac(5, QHostAddress("198.18.0.3")));
 }
+
+TEST(SimUdpSearch, AReportedAddressAndTheAnswerKindsForTheRealModuleBehaviours)
+{
+    TModuleFixture f(13, ssVoltage, 7);
+    TSimAtResponder at(*f.module, QHostAddress("198.18.0.2"), "02AABBCC0007");
+    at.SetReportedIp("198.18.0.2 ");
+    bool search = false;
+    EXPECT_EQ(at.Answer("NET-IO", &search), "198.18.0.2 ,02AABBCC0007,SIM-LAMDA-NW-7,7");
+    EXPECT_TRUE(search);
+    EXPECT_EQ(at.CurrentSearchAnswer(), "198.18.0.2 ,02AABBCC0007,SIM-LAMDA-NW-7,7");
+    EXPECT_EQ(at.Answer("AT+ADDR\r\n", &search), "\r\n+OK=7\r\n");
+    EXPECT_FALSE(search);
+    EXPECT_EQ(at.Answer("hello", &search), "");
+    EXPECT_FALSE(search);
+    at.Answer("AT+RESTART\r\n");
+    EXPECT_EQ(at.CurrentSearchAnswer(), ""); // silent while restarting
+
+    const auto parse = [](const QStringList& args) { return ParseSimOptions(QStringList{"vekio-sim"} + args, 1); };
+    TSimParseResult r = parse(
+        {"--no-pty", "--udp", "198.18.0.2", "--report-ip", "198.18.0.3", "--answer-broadcast", "--late-answer-copy"});
+    ASSERT_EQ(r.action, TSimParseResult::Run) << qPrintable(r.error);
+    EXPECT_EQ(r.options.reportIp, "198.18.0.3");
+    EXPECT_TRUE(r.options.answerBroadcast);
+    EXPECT_TRUE(r.options.lateAnswerCopy);
+    r = parse({"--no-pty", "--udp", "198.18.0.2"});
+    EXPECT_TRUE(r.options.reportIp.isEmpty());
+    EXPECT_FALSE(r.options.answerBroadcast || r.options.lateAnswerCopy);
+    const QStringList bad[] = {
+        {"--report-ip", "198.18.0.3"},
+        {"--answer-broadcast"},
+        {"--late-answer-copy"},
+        {"--no-pty", "--udp", "198.18.0.2", "--report-ip", "1,2"},
+        {"--no-pty", "--udp", "198.18.0.2", "--report-ip", "\"x"},
+        {"--no-pty", "--udp", "198.18.0.2", "--report-ip", ""},
+    };
+    for (const QStringList& args : bad)
+        EXPECT_EQ(parse(args).action, TSimParseResult::Error) << qPrintable(args.join(' '));
+}
