@@ -330,6 +330,10 @@ private:
     // The panel of an analog channel with its kind; false when the model has no such
     // channel or the channel neither kind.
     bool AnalogPanel(int channel, bool& isCurrent) const;
+    // The panel of channel 0 (temperature) or 1..4 with the kinds of its range and
+    // change boxes; nothing when the model has no such channel.
+    const TReportPaneState::TPanel* PanelOf(int channel, ReportCodec::TReportKind& range,
+                                            ReportCodec::TReportKind& change) const;
 
     IMainView& FView;
     TCommCtrl FComm;

@@ -61,20 +61,29 @@ bool TDeviceCore::AnalogPanel(int channel, bool& isCurrent) const
     return isCurrent || g.IsVoltage(delta ? channel : 1);
 }
 
+const TReportPaneState::TPanel* TDeviceCore::PanelOf(int channel, TReportKind& range, TReportKind& change) const
+{
+    if (channel == 0) {
+        range = rkTemperature;
+        change = rkTempChange;
+        return &FReport.temp;
+    }
+    bool isCurrent = false;
+    if (!AnalogPanel(channel, isCurrent))
+        return nullptr;
+    range = change = TReportPaneState::KindOf(isCurrent);
+    return &FReport.Panel(channel, isCurrent);
+}
+
 std::optional<TWriteOutcome> TDeviceCore::CheckReportRange(int channel) const
 {
-    const TReportPaneState::TPanel* p = &FReport.temp;
-    TReportKind kind = rkTemperature;
-    if (channel != 0) {
-        bool isCurrent = false;
-        if (!AnalogPanel(channel, isCurrent))
-            return Outcome(TWriteOutcome::NoBinding);
-        p = &FReport.Panel(channel, isCurrent);
-        kind = TReportPaneState::KindOf(isCurrent);
-    }
+    TReportKind range = rkTemperature, change = rkTempChange;
+    const TReportPaneState::TPanel* p = PanelOf(channel, range, change);
+    if (!p)
+        return Outcome(TWriteOutcome::NoBinding);
     quint16 value = 0;
     for (const QString* box : {&p->lowest, &p->highest}) {
-        const TWriteOutcome o = BoxValue(*box, kind, value, kind == rkTemperature);
+        const TWriteOutcome o = BoxValue(*box, range, value, range == rkTemperature);
         if (!o.sent())
             return o;
     }
@@ -83,17 +92,12 @@ std::optional<TWriteOutcome> TDeviceCore::CheckReportRange(int channel) const
 
 std::optional<TWriteOutcome> TDeviceCore::CheckReportChange(int channel) const
 {
-    const TReportPaneState::TPanel* p = &FReport.temp;
-    TReportKind kind = rkTempChange;
-    if (channel != 0) {
-        bool isCurrent = false;
-        if (!AnalogPanel(channel, isCurrent))
-            return Outcome(TWriteOutcome::NoBinding);
-        p = &FReport.Panel(channel, isCurrent);
-        kind = TReportPaneState::KindOf(isCurrent);
-    }
+    TReportKind range = rkTemperature, change = rkTempChange;
+    const TReportPaneState::TPanel* p = PanelOf(channel, range, change);
+    if (!p)
+        return Outcome(TWriteOutcome::NoBinding);
     quint16 value = 0;
-    const TWriteOutcome o = BoxValue(p->change, kind, value, true);
+    const TWriteOutcome o = BoxValue(p->change, change, value, true);
     return o.sent() ? std::nullopt : std::optional<TWriteOutcome>(o);
 }
 
