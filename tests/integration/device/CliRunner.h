@@ -12,9 +12,12 @@ struct CliRun {
     QString err;
 };
 
-inline CliRun Cli(const QStringList& args, int ms = 60000)
+// `env`: the program's environment (by default this process's).
+inline CliRun Cli(const QStringList& args, int ms = 60000,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(ProgramPath(QStringLiteral("vekio-cli")), args);
     CliRun r;
     if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, ms)) {
