@@ -90,9 +90,9 @@ QList<TChannel> ChannelsOf(TDeviceCore& core)
 
 } // namespace
 
-bool TCliSession::ReadReportAndLogic()
+bool TCliSession::ReadReportAndLogic(int logicRow)
 {
-    if (!FCore->ReadReportAndLogic())
+    if (!(logicRow >= 0 ? FCore->ReadLogicRow(logicRow) : FCore->ReadReportAndLogic()))
         return false;
     WaitIdle();
     for (const TCliView::TRegisters& r : FView.Registers()) {
@@ -364,7 +364,7 @@ int TCliSession::RunLogicSet(int i)
     // The row as the module holds it first, as the window's Set finds it after a
     // read: what no option gives (action, threshold, reserved word, the input of an
     // unchanged condition) is written back as it was.
-    if (!ReadReportAndLogic())
+    if (!ReadReportAndLogic(i))
         return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
     if (FCore->Queue().TimedOutTotal() + FCore->ExceptionTotal() > 0)
         return Outcome();

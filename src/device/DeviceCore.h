@@ -82,6 +82,9 @@ public:
     // Read the report settings and the logic rows of the chosen module (the report
     // pane and logic rows show them). False, with a warning, when not connected.
     bool ReadReportAndLogic();
+    // Read logic row `row` (0..7) alone. False, with a warning, when not connected;
+    // false when the model has no such row.
+    bool ReadLogicRow(int row);
     // The grid's edit event by row name (objectName or alias): `text` goes into
     // editor `editor` and the row is written when the value is accepted.
     // NoBinding for a row the grid does not have.

@@ -331,3 +331,15 @@ bool TDeviceCore::ReadReportAndLogic()
     FQueue.SendNext();
     return true;
 }
+
+bool TDeviceCore::ReadLogicRow(int row)
+{
+    if (row < 0 || row >= FLogic.Count())
+        return false;
+    const TDataBind* entry = FMap.Entry(LogicCodec::RowRegister(row));
+    if (!entry || entry->FunCodeR == 0 || !CheckConnection())
+        return false;
+    FQueue.Enqueue(RequestBuilder::Read(*entry, G().GDevId));
+    FQueue.SendNext();
+    return true;
+}
