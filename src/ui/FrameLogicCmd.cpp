@@ -166,8 +166,8 @@ QVector<int> TFrameLogicCmd::NeededColumnWidths() const
     return {cxCheckBoxEnable->sizeHint().width(), ComboWidth(cxComboBoxCondition, conditionText),
             ComboWidth(cxComboBoxInput, inputs), ComboWidth(cxComboBoxOutput, outputs),
             ComboWidth(cxComboBoxOutputAction, Texts(LogicCodec::Actions())),
-            // Thresholds run from -100 ℃ to 299.99 with their fraction; 65535 is the
-            // largest reserved word.
+            // Thresholds run from -100 (℃) to 200 with up to three decimals (19.999 mA);
+            // 65535 is the largest reserved word.
             LineEditWidth(cxTextEditThreshold, QStringLiteral("-100.000")),
             LineEditWidth(cxTextEditReserved, QStringLiteral("65535")),
             qMax(56, cxButtonLogic->fontMetrics().horizontalAdvance(cxButtonLogic->text()) + 16)};
