@@ -90,9 +90,9 @@ QList<TChannel> ChannelsOf(TDeviceCore& core)
 
 } // namespace
 
-bool TCliSession::ReadReportAndLogic()
+bool TCliSession::ReadReportAndLogic(int logicRow)
 {
-    if (!FCore->ReadReportAndLogic())
+    if (!(logicRow >= 0 ? FCore->ReadLogicRow(logicRow) : FCore->ReadReportAndLogic()))
         return false;
     WaitIdle();
     for (const TCliView::TRegisters& r : FView.Registers()) {
@@ -188,6 +188,10 @@ int TCliSession::RunReportSet(const QString& name)
     const auto trigger = choice("trigger", {"in", "out"});
     if (!enable || !type || !trigger)
         return Fail(ExitUsage, QStringLiteral("--enable on|off, --type change|range, --trigger in|out"));
+    // An empty box writes nothing; a command that would write one is refused whole.
+    for (const char* key : {"low", "high", "change"})
+        if (v.contains(QLatin1String(key)) && v.value(QLatin1String(key)).trimmed().isEmpty())
+            return Fail(ExitUsage, QStringLiteral("--%1: empty value, nothing written").arg(QLatin1String(key)));
 
     if (!ReadReportAndLogic())
         return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
@@ -195,41 +199,47 @@ int TCliSession::RunReportSet(const QString& name)
     if (before > 0)
         return Outcome();
 
+    const auto failed = [this](const TWriteOutcome& o) -> std::optional<int> {
+        switch (o.kind) {
+        case TWriteOutcome::Sent:
+        case TWriteOutcome::Nothing: return std::nullopt;
+        case TWriteOutcome::NotConnected:
+            return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+        case TWriteOutcome::NotANumber: return Fail(ExitUsage, NotANumberLine(o.text));
+        case TWriteOutcome::NoBinding: return Fail(ExitUsage, QStringLiteral("this model has no such report setting"));
+        case TWriteOutcome::Refused:
+        case TWriteOutcome::Empty: return Fail(ExitUsage, o.text);
+        }
+        return std::nullopt;
+    };
+
     TReportPaneState& r = FCore->Report();
     const bool delta = r.Delta();
-    // Every value is checked before anything is written: a refused one writes nothing.
+    const bool writeRange =
+        c.channel >= 0 && (*trigger >= 0 || v.contains(QStringLiteral("low")) || v.contains(QStringLiteral("high")));
+    const bool writeChange = c.channel >= 0 && v.contains(QStringLiteral("change"));
+    TReportPaneState::TPanel* p = nullptr;
     if (c.channel >= 0) {
-        TReportPaneState::TPanel& p = c.channel == 0 ? r.temp : r.Panel(c.channel, c.isCurrent);
-        const TReportKind rangeKind = c.channel == 0 ? rkTemperature : TReportPaneState::KindOf(c.isCurrent);
-        const TReportKind changeKind = c.channel == 0 ? rkTempChange : rangeKind;
+        // The module's values stand where no option is given (its trigger mode too,
+        // timed or none included).
+        p = c.channel == 0 ? &r.temp : &r.Panel(c.channel, c.isCurrent);
         if (v.contains(QStringLiteral("low")))
-            p.lowest = v.value(QStringLiteral("low"));
+            p->lowest = v.value(QStringLiteral("low"));
         if (v.contains(QStringLiteral("high")))
-            p.highest = v.value(QStringLiteral("high"));
+            p->highest = v.value(QStringLiteral("high"));
         if (v.contains(QStringLiteral("change")))
-            p.change = v.value(QStringLiteral("change"));
-        const struct {
-            const char* key;
-            QString* box;
-            TReportKind kind;
-        } boxes[] = {{"low", &p.lowest, rangeKind}, {"high", &p.highest, rangeKind}, {"change", &p.change, changeKind}};
-        for (const auto& b : boxes) {
-            if (!v.contains(QLatin1String(b.key)))
-                continue;
-            const TBoxValue bv = EncodeBox(b.kind, *b.box, QLocale::c());
-            if (bv.status == TBoxValue::NotANumber)
-                return Fail(ExitUsage, NotANumberLine(*b.box));
-            if (bv.status == TBoxValue::OutOfRange) {
-                // The core's own check gives the warning and writes nothing.
-                const TWriteOutcome o = b.box == &p.change ? FCore->WriteReportChange(c.channel)
-                                        : c.channel == 0   ? FCore->WriteTempRange()
-                                                           : FCore->SendAIRange(c.channel);
-                return Fail(ExitUsage, o.text);
-            }
-        }
+            p->change = v.value(QStringLiteral("change"));
         if (*trigger >= 0)
-            p.trigger = *trigger == 0 ? tmInside : tmOutside;
+            p->trigger = *trigger == 0 ? tmInside : tmOutside;
     }
+    // Everything the command writes is checked before the first write goes out: the
+    // module's own lowest or highest value that the range write sends again as well.
+    if (writeRange)
+        if (const auto o = FCore->CheckReportRange(c.channel))
+            return failed(*o).value_or(ExitUsage);
+    if (writeChange)
+        if (const auto o = FCore->CheckReportChange(c.channel))
+            return failed(*o).value_or(ExitUsage);
 
     QList<TWriteOutcome> done;
     if (*enable >= 0) {
@@ -245,18 +255,13 @@ int TCliSession::RunReportSet(const QString& name)
     }
     if (*type >= 0)
         done.append(FCore->ReportTypeMouseUp(c.channel, c.isCurrent, *type == 0 ? rtChange : rtRange));
-    if (v.contains(QStringLiteral("change")))
+    if (writeChange)
         done.append(FCore->WriteReportChange(c.channel));
-    if (*trigger >= 0 || v.contains(QStringLiteral("low")) || v.contains(QStringLiteral("high")))
-        done.append(c.channel == 0 ? FCore->WriteTempRange() : FCore->SendAIRange(c.channel));
-    for (const TWriteOutcome& o : done) {
-        if (o.kind == TWriteOutcome::NotConnected)
-            return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
-        if (o.kind == TWriteOutcome::NotANumber)
-            return Fail(ExitUsage, NotANumberLine(o.text));
-        if (o.kind == TWriteOutcome::Refused)
-            return Fail(ExitUsage, o.text);
-    }
+    if (writeRange)
+        done.append(c.channel == 0 ? FCore->WriteTempRange(p->trigger) : FCore->SendAIRange(c.channel, p->trigger));
+    for (const TWriteOutcome& o : done)
+        if (const auto status = failed(o))
+            return *status;
     WaitIdle();
     const int status = Outcome();
     Print(QJsonObject{{"channel", name}, {"written", status == ExitOk}},
@@ -336,17 +341,49 @@ int TCliSession::RunLogicSet(int i)
     if (condition < 0)
         return Fail(ExitUsage, QStringLiteral("--condition is one of this model's: follow, inverse, %1button")
                                    .arg(conditions.size() == 5 ? QStringLiteral("ge, le, ") : QString()));
+    const QString output = v.value(QStringLiteral("output")).toUpper();
+    bool ok = false;
+    const int k = output.startsWith(QLatin1String("DO-")) ? output.mid(3).toInt(&ok) : 0;
+    if (!ok || k < 1 || k > LogicCodec::OutputCount(model))
+        return Fail(ExitUsage, QStringLiteral("--output is DO-1..DO-%1").arg(LogicCodec::OutputCount(model)));
+    int action = -1;
+    if (v.contains(QStringLiteral("action"))) {
+        const QString a = v.value(QStringLiteral("action")).toLower();
+        for (int j = 0; j < 3; ++j)
+            if (a == QLatin1String(kActionNames[j]))
+                action = j;
+        if (action < 0)
+            return Fail(ExitUsage, QStringLiteral("--action is open, close or toggle"));
+    }
+    if (v.contains(QStringLiteral("reserved"))) {
+        const uint reserved = v.value(QStringLiteral("reserved")).toUInt(&ok);
+        if (!ok || reserved > 0xFFFF)
+            return Fail(ExitUsage, QStringLiteral("--reserved is a whole number 0..65535"));
+    }
+
+    // The row as the module holds it first, as the window's Set finds it after a
+    // read: what no option gives (action, threshold, reserved word, the input of an
+    // unchanged condition) is written back as it was.
+    if (!ReadReportAndLogic(i))
+        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+    if (FCore->Queue().TimedOutTotal() + FCore->ExceptionTotal() > 0)
+        return Outcome();
     TLogicRowsState& rows = FCore->Logic();
+    TLogicRowsState::TRow& row = rows.Row(i);
+    const int moduleCondition = row.condition;
+    const int moduleInput = row.input;
     rows.LogicEnableClick(i, true);
     rows.ConditionChanged(i, condition);
-    TLogicRowsState::TRow& row = rows.Row(i);
+    if (condition == moduleCondition)
+        row.input = moduleInput;
 
     if (v.contains(QStringLiteral("input"))) {
         QString in = v.value(QStringLiteral("input")).toLower();
         in.replace(QStringLiteral("current"), QStringLiteral("electricity"));
-        for (int k = 0; k < row.inputs.size(); ++k)
-            if (row.inputs[k].text.toLower() == in)
-                row.input = k;
+        row.input = -1;
+        for (int n = 0; n < row.inputs.size(); ++n)
+            if (row.inputs[n].text.toLower() == in)
+                row.input = n;
         if (row.input < 0) {
             QStringList names;
             for (const auto& item : row.inputs)
@@ -354,27 +391,13 @@ int TCliSession::RunLogicSet(int i)
             return Fail(ExitUsage, QStringLiteral("--input is one of %1").arg(names.join(QStringLiteral(", "))));
         }
     }
-    const QString output = v.value(QStringLiteral("output")).toUpper();
-    bool ok = false;
-    const int k = output.startsWith(QLatin1String("DO-")) ? output.mid(3).toInt(&ok) : 0;
-    if (!ok || k < 1 || k > LogicCodec::OutputCount(model))
-        return Fail(ExitUsage, QStringLiteral("--output is DO-1..DO-%1").arg(LogicCodec::OutputCount(model)));
     row.output = k - 1;
-    if (v.contains(QStringLiteral("action"))) {
-        const QString a = v.value(QStringLiteral("action")).toLower();
-        for (int j = 0; j < 3; ++j)
-            if (a == QLatin1String(kActionNames[j]))
-                row.action = j;
-        if (row.action < 0)
-            return Fail(ExitUsage, QStringLiteral("--action is open, close or toggle"));
-    }
-    row.threshold = v.value(QStringLiteral("threshold"));
-    if (v.contains(QStringLiteral("reserved"))) {
-        const uint reserved = v.value(QStringLiteral("reserved")).toUInt(&ok);
-        if (!ok || reserved > 0xFFFF)
-            return Fail(ExitUsage, QStringLiteral("--reserved is a whole number 0..65535"));
-    }
-    row.reserved = v.value(QStringLiteral("reserved"));
+    if (action >= 0)
+        row.action = action;
+    if (v.contains(QStringLiteral("threshold")))
+        row.threshold = v.value(QStringLiteral("threshold"));
+    if (v.contains(QStringLiteral("reserved")))
+        row.reserved = v.value(QStringLiteral("reserved"));
 
     const TWriteOutcome o = FCore->LogicSetClick(i);
     switch (o.kind) {

@@ -46,7 +46,9 @@ private:
     // CliReportLogic.cpp
     int RunReport();
     int RunLogic();
-    bool ReadReportAndLogic();
+    // Reads the report and logic registers (only logic row `logicRow` when one is
+    // given) and shows them in the core's report and logic state.
+    bool ReadReportAndLogic(int logicRow = -1);
     int RunReportSet(const QString& channel);
     int RunLogicSet(int row);
     // CliConfig.cpp

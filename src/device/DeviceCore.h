@@ -82,6 +82,9 @@ public:
     // Read the report settings and the logic rows of the chosen module (the report
     // pane and logic rows show them). False, with a warning, when not connected.
     bool ReadReportAndLogic();
+    // Read logic row `row` (0..7) alone. False, with a warning, when not connected;
+    // false when the model has no such row.
+    bool ReadLogicRow(int row);
     // The grid's edit event by row name (objectName or alias): `text` goes into
     // editor `editor` and the row is written when the value is accepted.
     // NoBinding for a row the grid does not have.
@@ -185,11 +188,19 @@ public:
     TReportPaneState& Report() { return FReport; }
     TWriteOutcome WriteReportRegister(quint16 reg, quint16 value);
     TWriteOutcome WriteReportRange(quint16 reg, quint16 mode, quint16 lowest, quint16 highest);
-    TWriteOutcome WriteTempRange();
-    TWriteOutcome SendAIRange(int channel);
+    // The range of a panel with its trigger mode: by default the pane's rule (1 when
+    // inside is chosen, else 2), or `mode` as it stands (a module's own, kept). An
+    // empty temperature box writes nothing (Empty, with a warning).
+    TWriteOutcome WriteTempRange(std::optional<quint16> mode = std::nullopt);
+    TWriteOutcome SendAIRange(int channel, std::optional<quint16> mode = std::nullopt);
     TWriteOutcome WriteAIReportMask();
     // Enter in a change box: channel 0 is the temperature box.
     TWriteOutcome WriteReportChange(int channel);
+    // What the range write (SendAIRange, channel 0: WriteTempRange) or the change
+    // write of a panel would meet in its boxes, checked as those writes check them
+    // but without writing, warning or emptying a box: nothing when it would go out.
+    std::optional<TWriteOutcome> CheckReportRange(int channel) const;
+    std::optional<TWriteOutcome> CheckReportChange(int channel) const;
     // Mouse-up of a type button (change or range) or a trigger button (inside or
     // outside the range); channel 0 is the temperature panel.
     TWriteOutcome ReportTypeMouseUp(int channel, bool isCurrent, quint16 type);
@@ -228,6 +239,11 @@ public:
 
     // The locale of the label texts (1033, 2052, 0 for none).
     void SetLabelLocale(int locale) { FLabelLocale = locale; }
+    // The locale the report pane and the logic rows show and read numbers in: its
+    // decimal separator, never a group separator. The C locale ("." always) until a
+    // front end sets another (the window: the desktop's).
+    void SetNumberLocale(const QLocale& locale) { FNumberLocale = locale; }
+    const QLocale& NumberLocale() const { return FNumberLocale; }
 
     // ---- Parts, read-only (the window's views, the CLI's reports and tests read
     // them; every change goes through the methods above) --------------------------
@@ -309,8 +325,18 @@ private:
     // A scan whose requests are dropped by a port close or a mode change ends.
     void EndScan();
     void SetDevId(int id, bool warnOutOfRange);
-    // A number box checked for a write: empties the box and warns when out of range.
-    TWriteOutcome CheckBox(QString& box, ReportCodec::TReportKind kind, quint16& value);
+    // A number box checked for a write: empties the box and warns when out of range,
+    // warns when it is empty and `emptyRefused`.
+    TWriteOutcome CheckBox(QString& box, ReportCodec::TReportKind kind, quint16& value, bool emptyRefused = false);
+    // The same check without a side effect.
+    TWriteOutcome BoxValue(const QString& box, ReportCodec::TReportKind kind, quint16& value, bool emptyRefused) const;
+    // The panel of an analog channel with its kind; false when the model has no such
+    // channel or the channel neither kind.
+    bool AnalogPanel(int channel, bool& isCurrent) const;
+    // The panel of channel 0 (temperature) or 1..4 with the kinds of its range and
+    // change boxes; nothing when the model has no such channel.
+    const TReportPaneState::TPanel* PanelOf(int channel, ReportCodec::TReportKind& range,
+                                            ReportCodec::TReportKind& change) const;
 
     IMainView& FView;
     TCommCtrl FComm;
@@ -331,6 +357,7 @@ private:
     int FRefreshAnswered = 0;
     QElapsedTimer FStatsClock;
     int FLabelLocale = 0;
+    QLocale FNumberLocale = QLocale::c();
     QString FNetLookupText;
     // The module UseNetModule chose: its IP and device address.
     QString FChosenIp;

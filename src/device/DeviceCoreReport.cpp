@@ -28,19 +28,77 @@ QString RangeWarning(TReportKind kind)
 
 } // namespace
 
-TWriteOutcome TDeviceCore::CheckBox(QString& box, TReportKind kind, quint16& value)
+TWriteOutcome TDeviceCore::BoxValue(const QString& box, TReportKind kind, quint16& value, bool emptyRefused) const
 {
-    const TBoxValue v = EncodeBox(kind, box);
+    if (emptyRefused && box.trimmed().isEmpty())
+        return Outcome(TWriteOutcome::Empty, CoreText(TCoreText::EmptyValue));
+    const TBoxValue v = EncodeBox(kind, box, FNumberLocale);
     if (v.status == TBoxValue::NotANumber)
         return Outcome(TWriteOutcome::NotANumber, box);
-    if (v.status == TBoxValue::OutOfRange) {
-        box.clear();
-        const QString warning = RangeWarning(kind);
-        WarnLog(warning);
-        return Outcome(TWriteOutcome::Refused, warning);
-    }
+    if (v.status == TBoxValue::OutOfRange)
+        return Outcome(TWriteOutcome::Refused, RangeWarning(kind));
     value = v.value;
     return Outcome(TWriteOutcome::Sent);
+}
+
+TWriteOutcome TDeviceCore::CheckBox(QString& box, TReportKind kind, quint16& value, bool emptyRefused)
+{
+    const TWriteOutcome o = BoxValue(box, kind, value, emptyRefused);
+    if (o.kind == TWriteOutcome::Refused)
+        box.clear();
+    if (o.kind == TWriteOutcome::Refused || o.kind == TWriteOutcome::Empty)
+        WarnLog(o.text);
+    return o;
+}
+
+bool TDeviceCore::AnalogPanel(int channel, bool& isCurrent) const
+{
+    const bool delta = FReport.Delta();
+    if (channel < 1 || channel > (delta ? 4 : 2))
+        return false;
+    const TProcessValues& g = G();
+    isCurrent = FReport.ChannelIsCurrent(g, channel);
+    return isCurrent || g.IsVoltage(delta ? channel : 1);
+}
+
+const TReportPaneState::TPanel* TDeviceCore::PanelOf(int channel, TReportKind& range, TReportKind& change) const
+{
+    if (channel == 0) {
+        range = rkTemperature;
+        change = rkTempChange;
+        return &FReport.temp;
+    }
+    bool isCurrent = false;
+    if (!AnalogPanel(channel, isCurrent))
+        return nullptr;
+    range = change = TReportPaneState::KindOf(isCurrent);
+    return &FReport.Panel(channel, isCurrent);
+}
+
+std::optional<TWriteOutcome> TDeviceCore::CheckReportRange(int channel) const
+{
+    TReportKind range = rkTemperature, change = rkTempChange;
+    const TReportPaneState::TPanel* p = PanelOf(channel, range, change);
+    if (!p)
+        return Outcome(TWriteOutcome::NoBinding);
+    quint16 value = 0;
+    for (const QString* box : {&p->lowest, &p->highest}) {
+        const TWriteOutcome o = BoxValue(*box, range, value, range == rkTemperature);
+        if (!o.sent())
+            return o;
+    }
+    return std::nullopt;
+}
+
+std::optional<TWriteOutcome> TDeviceCore::CheckReportChange(int channel) const
+{
+    TReportKind range = rkTemperature, change = rkTempChange;
+    const TReportPaneState::TPanel* p = PanelOf(channel, range, change);
+    if (!p)
+        return Outcome(TWriteOutcome::NoBinding);
+    quint16 value = 0;
+    const TWriteOutcome o = BoxValue(p->change, change, value, true);
+    return o.sent() ? std::nullopt : std::optional<TWriteOutcome>(o);
 }
 
 TWriteOutcome TDeviceCore::WriteReportRegister(quint16 reg, quint16 value)
@@ -65,27 +123,27 @@ TWriteOutcome TDeviceCore::WriteReportRange(quint16 reg, quint16 mode, quint16 l
     return Outcome(TWriteOutcome::Sent);
 }
 
-TWriteOutcome TDeviceCore::WriteTempRange()
+TWriteOutcome TDeviceCore::WriteTempRange(std::optional<quint16> mode)
 {
-    // Both boxes are checked, whichever one was edited.
+    // Both boxes are checked, whichever one was edited. An empty one would go out as
+    // 0 ℃, a value nobody typed.
     quint16 lowest = 0, highest = 0;
-    TWriteOutcome o = CheckBox(FReport.temp.lowest, rkTemperature, lowest);
+    TWriteOutcome o = CheckBox(FReport.temp.lowest, rkTemperature, lowest, true);
     if (o.sent())
-        o = CheckBox(FReport.temp.highest, rkTemperature, highest);
+        o = CheckBox(FReport.temp.highest, rkTemperature, highest, true);
     if (!o.sent())
         return o;
-    const quint16 mode = FReport.temp.trigger == tmInside ? tmInside : tmOutside;
-    return WriteReportRange(Reg::TempRange, mode, lowest, highest);
+    const quint16 m = mode.value_or(FReport.temp.trigger == tmInside ? tmInside : tmOutside);
+    return WriteReportRange(Reg::TempRange, m, lowest, highest);
 }
 
-TWriteOutcome TDeviceCore::SendAIRange(int channel)
+TWriteOutcome TDeviceCore::SendAIRange(int channel, std::optional<quint16> mode)
 {
     const bool delta = FReport.Delta();
     if (channel < 1 || channel > (delta ? 4 : 2))
         return Outcome(TWriteOutcome::NoBinding);
-    const TProcessValues& g = G();
-    const bool isCurrent = FReport.ChannelIsCurrent(g, channel);
-    if (!isCurrent && !g.IsVoltage(delta ? channel : 1))
+    bool isCurrent = false;
+    if (!AnalogPanel(channel, isCurrent))
         return Outcome(TWriteOutcome::Nothing);
     TReportPaneState::TPanel& p = FReport.Panel(channel, isCurrent);
     const TReportKind kind = TReportPaneState::KindOf(isCurrent);
@@ -95,8 +153,8 @@ TWriteOutcome TDeviceCore::SendAIRange(int channel)
         o = CheckBox(p.highest, kind, highest);
     if (!o.sent())
         return o;
-    const quint16 mode = p.trigger == tmInside ? tmInside : tmOutside;
-    return WriteReportRange(Reg::ChannelRange(delta, channel, isCurrent), mode, lowest, highest);
+    const quint16 m = mode.value_or(p.trigger == tmInside ? tmInside : tmOutside);
+    return WriteReportRange(Reg::ChannelRange(delta, channel, isCurrent), m, lowest, highest);
 }
 
 TWriteOutcome TDeviceCore::WriteAIReportMask()
@@ -187,9 +245,13 @@ TWriteOutcome TDeviceCore::CheckBoxEnableAIMouseUp(int channel, bool isCurrent, 
     const bool delta = FReport.Delta();
     if (channel < 1 || channel > (delta ? 4 : 1))
         return Outcome(TWriteOutcome::NoBinding);
-    TReportPaneState::TPanel& p = FReport.Panel(channel, isCurrent);
-    p.enable = ticked;
-    FReport.SetPanelControlsEnabled(p, ticked);
+    // One register enables both channels of the single-enable models: the box of
+    // channel 1 stands for both.
+    for (int n = channel; n <= (delta ? channel : 2); ++n) {
+        TReportPaneState::TPanel& p = FReport.Panel(n, isCurrent);
+        p.enable = ticked;
+        FReport.SetPanelControlsEnabled(p, ticked);
+    }
     if (delta)
         return WriteAIReportMask();
     return WriteReportRegister(Reg::AnalogEnable, AnalogEnableWord(isCurrent, ticked));
@@ -197,12 +259,12 @@ TWriteOutcome TDeviceCore::CheckBoxEnableAIMouseUp(int channel, bool isCurrent, 
 
 void TDeviceCore::ShowReport(quint16 reg, const QByteArray& data)
 {
-    FReport.ShowReport(G(), reg, data);
+    FReport.ShowReport(G(), reg, data, FNumberLocale);
 }
 
 void TDeviceCore::ShowReportDELTA(quint16 reg, const QByteArray& data)
 {
-    FReport.ShowReportDELTA(G(), reg, data);
+    FReport.ShowReportDELTA(G(), reg, data, FNumberLocale);
 }
 
 // ---- Logic rows -------------------------------------------------------------------
@@ -243,7 +305,7 @@ TWriteOutcome TDeviceCore::LogicSetClick(int row)
     const TDataBind* entry = FMap.Entry(LogicCodec::RowRegister(row));
     if (!entry)
         return Outcome(TWriteOutcome::NoBinding);
-    const LogicCodec::TLogicEncoded e = LogicCodec::Encode(FMap.Model(), FLogic.Choice(row));
+    const LogicCodec::TLogicEncoded e = LogicCodec::Encode(FMap.Model(), FLogic.Choice(row), FNumberLocale);
     if (e.status == LogicCodec::TLogicEncoded::NotANumber)
         return Outcome(TWriteOutcome::NotANumber, e.message);
     if (e.status == LogicCodec::TLogicEncoded::Refused) {
@@ -256,7 +318,7 @@ TWriteOutcome TDeviceCore::LogicSetClick(int row)
 
 void TDeviceCore::ShowLogicCmd(quint16 key, const TLogicCmdData& data)
 {
-    FLogic.ShowLogicCmd(key, data);
+    FLogic.ShowLogicCmd(key, data, FNumberLocale);
 }
 
 bool TDeviceCore::ReadReportAndLogic()
@@ -266,6 +328,18 @@ bool TDeviceCore::ReadReportAndLogic()
     for (const TDataBind* e : FMap.DictionaryEntries())
         if (e->FunCodeR != 0 && (e->DataType == TReport || e->DataType == TReportDELTAAI || e->DataType == Tlogic))
             FQueue.Enqueue(RequestBuilder::Read(*e, G().GDevId));
+    FQueue.SendNext();
+    return true;
+}
+
+bool TDeviceCore::ReadLogicRow(int row)
+{
+    if (row < 0 || row >= FLogic.Count())
+        return false;
+    const TDataBind* entry = FMap.Entry(LogicCodec::RowRegister(row));
+    if (!entry || entry->FunCodeR == 0 || !CheckConnection())
+        return false;
+    FQueue.Enqueue(RequestBuilder::Read(*entry, G().GDevId));
     FQueue.SendNext();
     return true;
 }

@@ -78,7 +78,7 @@ struct TLogicEncoded {
     TLogicCmd cmd;
     QString message; // the warning of a refusal, or the text that is not a number
 };
-TLogicEncoded Encode(int model, const TLogicChoice& choice, const QLocale& locale = QLocale());
+TLogicEncoded Encode(int model, const TLogicChoice& choice, const QLocale& locale = QLocale::c());
 // Threshold register of a typed value, refused (nothing) outside its range.
 std::optional<quint16> EncodeThreshold(TThresholdKind kind, double value);
 

@@ -58,13 +58,13 @@ void TLogicRowsState::LogicEnableClick(int row, bool checked)
         r.thresholdEnabled = checked && !follow;
 }
 
-void TLogicRowsState::ShowLogicCmd(quint16 key, const TLogicCmdData& d)
+void TLogicRowsState::ShowLogicCmd(quint16 key, const TLogicCmdData& d, const QLocale& locale)
 {
     const int row = RowOfKey(key);
     if (row < 0)
         return;
     const TLogicShown s =
-        Show(FModel, TLogicCmd{d.input, d.output, d.action, d.condition, d.threshold, d.reserved}, QLocale());
+        Show(FModel, TLogicCmd{d.input, d.output, d.action, d.condition, d.threshold, d.reserved}, locale);
     TRow& r = FRows[row];
     r.output = s.output;
     r.action = s.action;

@@ -36,8 +36,8 @@ public:
     void ConditionChanged(int row, int condition);
     // LogicEnableClick, after the box changed.
     void LogicEnableClick(int row, bool checked);
-    // ShowLogicCmd: a command read from the module.
-    void ShowLogicCmd(quint16 key, const TLogicCmdData& data);
+    // ShowLogicCmd: a command read from the module, its threshold written in `locale`.
+    void ShowLogicCmd(quint16 key, const TLogicCmdData& data, const QLocale& locale = QLocale::c());
     LogicCodec::TLogicChoice Choice(int row) const;
 
     // Height of the splitter RzSplitter1 with the panel "条件指令" shown or hidden.

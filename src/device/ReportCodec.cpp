@@ -64,9 +64,16 @@ double Decode(TReportKind kind, quint16 registerValue)
     return 0;
 }
 
+QLocale NumberLocale(const QLocale& locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return l;
+}
+
 QString DecodeText(TReportKind kind, quint16 registerValue, const QLocale& locale)
 {
-    return locale.toString(Decode(kind, registerValue), 'g', 12);
+    return NumberLocale(locale).toString(Decode(kind, registerValue), 'g', 12);
 }
 
 std::optional<double> ParseNumber(const QString& text, const QLocale& locale)
@@ -75,9 +82,7 @@ std::optional<double> ParseNumber(const QString& text, const QLocale& locale)
     if (t.isEmpty())
         return 0.0;
     bool ok = false;
-    double v = locale.toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
+    const double v = NumberLocale(locale).toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;

@@ -25,19 +25,22 @@ bool InRange(TReportKind kind, qint64 registerValue);
 // The range shown as the box's hint: "[0-20]", "[0-10]", "[-100~200]", "[0-300)".
 QString RangeHint(TReportKind kind);
 // Engineering value of a register and its shortest decimal text (25.5, 20, -5).
+// Numbers are shown and read in one locale, never with a group separator: where "."
+// groups thousands, "0.005" would otherwise read as 5.
+QLocale NumberLocale(const QLocale& locale);
 double Decode(TReportKind kind, quint16 registerValue);
 QString DecodeText(TReportKind kind, quint16 registerValue, const QLocale& locale = QLocale::c());
 
-// A typed number in the locale's format (the C format is accepted too); nothing when
-// the text is not a number. An empty text is 0.
-std::optional<double> ParseNumber(const QString& text, const QLocale& locale = QLocale());
+// A typed number in the locale's format (its decimal separator, no group separator);
+// nothing when the text is not a number. An empty text is 0.
+std::optional<double> ParseNumber(const QString& text, const QLocale& locale = QLocale::c());
 
 // One number box checked and encoded: the register value, or the refusal.
 struct TBoxValue {
     enum { Ok, NotANumber, OutOfRange } status = Ok;
     quint16 value = 0;
 };
-TBoxValue EncodeBox(TReportKind kind, const QString& text, const QLocale& locale = QLocale());
+TBoxValue EncodeBox(TReportKind kind, const QString& text, const QLocale& locale = QLocale::c());
 
 // Enable words: 0xFFFF on, 0 off; on when the high byte is not 0.
 constexpr quint16 EnableWord(bool on)

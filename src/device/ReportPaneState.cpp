@@ -47,14 +47,14 @@ void TReportPaneState::SetPanelControlsEnabled(TPanel& panel, bool on)
     panel.rangeEnabled = on;
 }
 
-void TReportPaneState::ApplyRange(TPanel& panel, TReportKind kind, const QByteArray& data)
+void TReportPaneState::ApplyRange(TPanel& panel, TReportKind kind, const QByteArray& data, const QLocale& locale)
 {
     const auto r = DecodeRange(data);
     if (!r)
         return;
     panel.trigger = r->mode <= tmTimed ? r->mode : quint16(tmNone);
-    panel.lowest = DecodeText(kind, r->lowest);
-    panel.highest = DecodeText(kind, r->highest);
+    panel.lowest = DecodeText(kind, r->lowest, locale);
+    panel.highest = DecodeText(kind, r->highest, locale);
 }
 
 void TReportPaneState::FollowEnables(const TProcessValues& g)
@@ -75,7 +75,7 @@ void TReportPaneState::FollowEnables(const TProcessValues& g)
     }
 }
 
-void TReportPaneState::ShowReport(const TProcessValues& g, quint16 reg, const QByteArray& data)
+void TReportPaneState::ShowReport(const TProcessValues& g, quint16 reg, const QByteArray& data, const QLocale& locale)
 {
     const std::optional<quint16> w = Word(data, 0);
     if (!w)
@@ -86,10 +86,14 @@ void TReportPaneState::ShowReport(const TProcessValues& g, quint16 reg, const QB
     case 235: doEnable = EnableOn(*w); break;
     case 236: diEnable = EnableOn(*w); break;
     case 237: temp.enable = EnableOn(*w); break;
-    case 238: Panel(1, isCurrent).enable = AnalogEnableOn(*w); break;
-    case 239: ApplyRange(temp, rkTemperature, data); break;
-    case 242: ApplyRange(Panel(1, isCurrent), kind, data); break;
-    case 245: ApplyRange(Panel(2, isCurrent), kind, data); break;
+    case 238:
+        // One register enables both channels.
+        Panel(1, isCurrent).enable = AnalogEnableOn(*w);
+        Panel(2, isCurrent).enable = AnalogEnableOn(*w);
+        break;
+    case 239: ApplyRange(temp, rkTemperature, data, locale); break;
+    case 242: ApplyRange(Panel(1, isCurrent), kind, data, locale); break;
+    case 245: ApplyRange(Panel(2, isCurrent), kind, data, locale); break;
     case 248: temp.type = *w == rtChange || *w == rtRange ? *w : temp.type; break;
     case 249:
     case 250: {
@@ -97,15 +101,16 @@ void TReportPaneState::ShowReport(const TProcessValues& g, quint16 reg, const QB
         p.type = *w == rtChange || *w == rtRange ? *w : p.type;
         break;
     }
-    case 251: temp.change = DecodeText(rkTempChange, *w); break;
+    case 251: temp.change = DecodeText(rkTempChange, *w, locale); break;
     case 252:
-    case 253: Panel(reg - 251, isCurrent).change = DecodeText(kind, *w); break;
+    case 253: Panel(reg - 251, isCurrent).change = DecodeText(kind, *w, locale); break;
     default: break;
     }
     FollowEnables(g);
 }
 
-void TReportPaneState::ShowReportDELTA(const TProcessValues& g, quint16 reg, const QByteArray& data)
+void TReportPaneState::ShowReportDELTA(const TProcessValues& g, quint16 reg, const QByteArray& data,
+                                       const QLocale& locale)
 {
     Q_UNUSED(g); // every channel has its own registers for both kinds
     const std::optional<quint16> w = Word(data, 0);
@@ -127,13 +132,13 @@ void TReportPaneState::ShowReportDELTA(const TProcessValues& g, quint16 reg, con
             voltage[n - 1].type = *w;
         }
         if (reg == Reg::ChannelRange(true, n, false))
-            ApplyRange(voltage[n - 1], rkVoltage, data);
+            ApplyRange(voltage[n - 1], rkVoltage, data, locale);
         if (reg == Reg::ChannelRange(true, n, true))
-            ApplyRange(current[n - 1], rkCurrent, data);
+            ApplyRange(current[n - 1], rkCurrent, data, locale);
         if (reg == Reg::ChannelChange(true, n, false))
-            voltage[n - 1].change = DecodeText(rkVoltage, *w);
+            voltage[n - 1].change = DecodeText(rkVoltage, *w, locale);
         if (reg == Reg::ChannelChange(true, n, true))
-            current[n - 1].change = DecodeText(rkCurrent, *w);
+            current[n - 1].change = DecodeText(rkCurrent, *w, locale);
     }
     for (int n = 1; n <= 4; ++n) {
         for (bool isCurrent : {true, false}) {

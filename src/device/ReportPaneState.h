@@ -55,12 +55,14 @@ public:
     // An enable box was ticked or cleared by the user: the controls of its own panel follow.
     void SetPanelControlsEnabled(TPanel& panel, bool on);
 
-    // Read-back of the module's registers (`data[0]` is the high byte of the first).
-    void ShowReport(const TProcessValues& g, quint16 reg, const QByteArray& data);
-    void ShowReportDELTA(const TProcessValues& g, quint16 reg, const QByteArray& data);
+    // Read-back of the module's registers (`data[0]` is the high byte of the first),
+    // the numbers written in `locale`.
+    void ShowReport(const TProcessValues& g, quint16 reg, const QByteArray& data, const QLocale& locale = QLocale::c());
+    void ShowReportDELTA(const TProcessValues& g, quint16 reg, const QByteArray& data,
+                         const QLocale& locale = QLocale::c());
 
 private:
-    void ApplyRange(TPanel& panel, ReportCodec::TReportKind kind, const QByteArray& data);
+    void ApplyRange(TPanel& panel, ReportCodec::TReportKind kind, const QByteArray& data, const QLocale& locale);
     void FollowEnables(const TProcessValues& g);
 
     int FModel = 0;

@@ -9,6 +9,7 @@ struct TWriteOutcome {
         NoBinding,    // the model has no such register or row
         NotANumber,   // `text` is the text that does not read as a number
         Refused,      // a value out of range or a missing choice; `text` is the warning
+        Empty,        // a box the write needs is empty; `text` is the warning
         Nothing,      // nothing to do (a box not ticked, a row not enabled)
     };
     TKind kind = Nothing;

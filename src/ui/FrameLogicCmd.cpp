@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 
 namespace {
 
@@ -31,6 +34,50 @@ void Fill(QComboBox* box, const QVector<LogicCodec::TLogicItem>& items)
     box->setCurrentIndex(at < box->count() ? at : -1);
 }
 
+// Texts of a list's items in the active language.
+QStringList Texts(const QVector<LogicCodec::TLogicItem>& items)
+{
+    QStringList out;
+    for (const auto& i : items)
+        out.append(ItemText(i));
+    return out;
+}
+
+int WidestText(const QFontMetrics& fm, const QStringList& texts)
+{
+    int w = 0;
+    for (const QString& t : texts)
+        w = qMax(w, fm.horizontalAdvance(t));
+    return w;
+}
+
+// A closed list wide enough for a text of `textWidth` pixels.
+int ComboWidth(const QComboBox* box, int textWidth)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    return box->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(textWidth, box->fontMetrics().height()), box)
+        .width();
+}
+int ComboWidth(const QComboBox* box, const QStringList& texts)
+{
+    return ComboWidth(box, WidestText(box->fontMetrics(), texts));
+}
+
+// A text box wide enough for `sample` with the cursor after it.
+int LineEditWidth(const QLineEdit* e, const QString& sample)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QFontMetrics fm = e->fontMetrics();
+    const QMargins tm = e->textMargins();
+    // The box keeps 2 pixels on either side of its text and a cursor's width.
+    const int w = fm.horizontalAdvance(sample) + 2 * 2 + 2 + tm.left() + tm.right();
+    return e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(w, fm.height()), e).width();
+}
+
 void Select(QComboBox* box, int index)
 {
     const QSignalBlocker block(box);
@@ -45,10 +92,9 @@ TFrameLogicCmd::TFrameLogicCmd(int index, TDeviceCore* core, std::function<void(
 {
     setObjectName(QStringLiteral("C%1").arg(index));
     setFixedHeight(34);
-    setMinimumWidth(670);
     auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(4, 2, 4, 2);
-    h->setSpacing(4);
+    h->setContentsMargins(ColumnMargin, 2, ColumnMargin, 2);
+    h->setSpacing(ColumnSpacing);
     cxLabel1 = new QLabel(QStringLiteral("111"), this);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
     cxLabel1->hide();
@@ -68,15 +114,9 @@ TFrameLogicCmd::TFrameLogicCmd(int index, TDeviceCore* core, std::function<void(
     cxTextEditReserved->setObjectName(QStringLiteral("cxTextEditReserved"));
     cxButtonLogic = new QPushButton(QStringLiteral("设置"), this);
     cxButtonLogic->setObjectName(QStringLiteral("cxButtonLogic"));
-    cxButtonLogic->setFixedWidth(56);
-    h->addWidget(cxCheckBoxEnable, 1);
-    h->addWidget(cxComboBoxCondition, 3);
-    h->addWidget(cxComboBoxInput, 2);
-    h->addWidget(cxComboBoxOutput, 2);
-    h->addWidget(cxComboBoxOutputAction, 2);
-    h->addWidget(cxTextEditThreshold, 2);
-    h->addWidget(cxTextEditReserved, 2);
-    h->addWidget(cxButtonLogic);
+    for (QWidget* w : Columns())
+        h->addWidget(w);
+    h->addStretch(1);
     Retranslate();
 
     TLogicRowsState& rows = FCore->Logic();
@@ -101,6 +141,47 @@ TFrameLogicCmd::TFrameLogicCmd(int index, TDeviceCore* core, std::function<void(
         if (o.kind == TWriteOutcome::NotANumber && FNotANumber)
             FNotANumber(o.text);
     });
+}
+
+QList<QWidget*> TFrameLogicCmd::Columns() const
+{
+    return {cxCheckBoxEnable,       cxComboBoxCondition, cxComboBoxInput,    cxComboBoxOutput,
+            cxComboBoxOutputAction, cxTextEditThreshold, cxTextEditReserved, cxButtonLogic};
+}
+
+QVector<int> TFrameLogicCmd::NeededColumnWidths() const
+{
+    const int model = FCore->Logic().Model();
+    // Every input any condition offers, so that the column does not change with it.
+    QStringList inputs;
+    for (const auto& c : LogicCodec::Conditions(model))
+        inputs += Texts(LogicCodec::Inputs(model, c.code));
+    QStringList outputs;
+    for (int k = 1; k <= LogicCodec::OutputCount(model); ++k)
+        outputs.append(QStringLiteral("DO-%1").arg(k));
+    // A long condition may be cut in the closed list (its drop-down shows it whole).
+    const QFontMetrics fm = cxComboBoxCondition->fontMetrics();
+    const int conditionText = qMin(WidestText(fm, Texts(LogicCodec::Conditions(model))),
+                                   fm.horizontalAdvance(QStringLiteral("Backward direction")));
+    return {cxCheckBoxEnable->sizeHint().width(), ComboWidth(cxComboBoxCondition, conditionText),
+            ComboWidth(cxComboBoxInput, inputs), ComboWidth(cxComboBoxOutput, outputs),
+            ComboWidth(cxComboBoxOutputAction, Texts(LogicCodec::Actions())),
+            // Thresholds run from -100 (℃) to 200 with up to three decimals (19.999 mA);
+            // 65535 is the largest reserved word.
+            LineEditWidth(cxTextEditThreshold, QStringLiteral("-100.000")),
+            LineEditWidth(cxTextEditReserved, QStringLiteral("65535")),
+            qMax(56, cxButtonLogic->fontMetrics().horizontalAdvance(cxButtonLogic->text()) + 16)};
+}
+
+void TFrameLogicCmd::SetColumnWidths(const QVector<int>& widths)
+{
+    const QList<QWidget*> columns = Columns();
+    int total = 2 * ColumnMargin + ColumnSpacing * (ColumnCount - 1);
+    for (int i = 0; i < ColumnCount && i < widths.size(); ++i) {
+        columns[i]->setFixedWidth(widths[i]);
+        total += widths[i];
+    }
+    setMinimumWidth(total);
 }
 
 TLogicRowsState::TRow& TFrameLogicCmd::Row()

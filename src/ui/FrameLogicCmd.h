@@ -2,6 +2,7 @@
 #include "device/LogicRowsState.h"
 
 #include <QFrame>
+#include <QVector>
 #include <functional>
 
 class QCheckBox;
@@ -11,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class TDeviceCore;
 
-// One logic-command row (670 × 34): enable box, condition, input, output, action,
+// One logic-command row (34 high, as wide as its columns): enable box, condition, input, output, action,
 // threshold, reserved and its "设置" button. It shows the core's row state and
 // forwards its events to the core.
 class TFrameLogicCmd : public QFrame {
@@ -33,9 +34,22 @@ public:
     void Refresh();
     void Retranslate();
 
-private:
+    // The row's columns, in order: enable box, condition, input, output, action,
+    // threshold, reserved, Set. The header of the panel uses the same ones.
+    static constexpr int ColumnCount = 8;
+    static constexpr int ColumnMargin = 4;
+    static constexpr int ColumnSpacing = 4;
+    // The width each control needs to show its whole value in the current language
+    // and font (a threshold like -100.00, the reserved word 65535, the longest item).
+    QVector<int> NeededColumnWidths() const;
+    // Gives the controls these widths (one per column).
+    void SetColumnWidths(const QVector<int>& widths);
+    // The row's choices and texts as they stand into the core's row state.
     void Take();
+
+private:
     TLogicRowsState::TRow& Row();
+    QList<QWidget*> Columns() const;
 
     const int FIndex;
     TDeviceCore* FCore;

@@ -196,6 +196,9 @@ void TFrmMain::FormCreate()
     FRefreshTimer = refreshTimer.get();
     FCore =
         std::make_unique<TDeviceCore>(*this, FLogPane->cxRichEditLog, std::move(sendTimer), std::move(refreshTimer));
+    // The report pane and the logic rows show and read numbers with the desktop's
+    // decimal separator.
+    FCore->SetNumberLocale(QLocale());
     bool ok = false;
     const int refresh = FProps.Value(kRefreshInterval).toInt(&ok);
     if (ok && refresh >= 100 && refresh <= 60000)

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 TFrmMainReportPane::TFrmMainReportPane(QWidget* parent) : QGroupBox(QStringLiteral("主动上报参数"), parent)
@@ -78,6 +79,7 @@ void TFrmMainReportPane::Bind(TDeviceCore* core, std::function<void(const QStrin
         connect(c, &QCheckBox::clicked, this, [this, name](bool on) {
             if (!FCore)
                 return;
+            TakeTexts();
             if (name == QLatin1String("CheckBoxEnableDo"))
                 Done(FCore->CheckBoxEnableDoMouseUp(on));
             else if (name == QLatin1String("CheckBoxEnableDI"))
@@ -95,37 +97,45 @@ void TFrmMainReportPane::Bind(TDeviceCore* core, std::function<void(const QStrin
 
 void TFrmMainReportPane::Wire(TReportPanel* p)
 {
-    const auto state = [this, p]() -> TReportPaneState::TPanel& {
-        return p->channel == 0 ? FCore->Report().temp : FCore->Report().Panel(p->channel, p->isCurrent);
-    };
     const auto type = [this, p](quint16 t) {
-        if (FCore)
-            Done(FCore->ReportTypeMouseUp(p->channel, p->isCurrent, t));
+        if (!FCore)
+            return;
+        TakeTexts();
+        Done(FCore->ReportTypeMouseUp(p->channel, p->isCurrent, t));
     };
     connect(p->change, &QRadioButton::clicked, this, [type] { type(ReportCodec::rtChange); });
     connect(p->range, &QRadioButton::clicked, this, [type] { type(ReportCodec::rtRange); });
-    const auto trigger = [this, p, state](quint16 t) {
+    const auto trigger = [this, p](quint16 t) {
         if (!FCore)
             return;
-        p->Take(state());
+        TakeTexts();
         Done(FCore->ReportTriggerMouseUp(p->channel, p->isCurrent, t));
     };
     connect(p->inside, &QRadioButton::clicked, this, [trigger] { trigger(ReportCodec::tmInside); });
     connect(p->outside, &QRadioButton::clicked, this, [trigger] { trigger(ReportCodec::tmOutside); });
     // Enter writes the box; the range boxes write the whole range.
-    connect(p->changeBox, &QLineEdit::returnPressed, this, [this, p, state] {
+    connect(p->changeBox, &QLineEdit::returnPressed, this, [this, p] {
         if (!FCore)
             return;
-        p->Take(state());
+        TakeTexts();
         Done(FCore->WriteReportChange(p->channel));
     });
     for (QLineEdit* e : {p->lowest, p->highest})
-        connect(e, &QLineEdit::returnPressed, this, [this, p, state] {
+        connect(e, &QLineEdit::returnPressed, this, [this, p] {
             if (!FCore)
                 return;
-            p->Take(state());
+            TakeTexts();
             Done(p->channel == 0 ? FCore->WriteTempRange() : FCore->SendAIRange(p->channel));
         });
+}
+
+void TFrmMainReportPane::TakeTexts()
+{
+    // Every write shows the whole pane again afterwards: what was typed into any
+    // box without Enter goes into the state first, or it would be overwritten.
+    TReportPaneState& r = FCore->Report();
+    for (TReportPanel* p : FPanels)
+        p->Take(p->channel == 0 ? r.temp : r.Panel(p->channel, p->isCurrent));
 }
 
 void TFrmMainReportPane::Done(const TWriteOutcome& outcome)
@@ -164,23 +174,27 @@ TFrmMainLogicPane::TFrmMainLogicPane(QWidget* parent) : QGroupBox(QStringLiteral
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 2, 4, 4);
     outer->setSpacing(2);
-    auto* header = new QFrame(this);
+    // The header scrolls sideways with the rows, so that each caption stays over its
+    // column; it never scrolls up and down.
+    FHeaderArea = new QScrollArea(this);
+    FHeaderArea->setObjectName(QStringLiteral("cxScrollBoxLogicHeader"));
+    FHeaderArea->setWidgetResizable(true);
+    FHeaderArea->setFrameShape(QFrame::NoFrame);
+    FHeaderArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FHeaderArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FHeaderArea->setFocusPolicy(Qt::NoFocus);
+    auto* header = new QFrame(FHeaderArea);
     header->setObjectName(QStringLiteral("RzPanelLogicHeader"));
     auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(4, 0, 4, 0);
-    h->setSpacing(4);
+    h->setContentsMargins(TFrameLogicCmd::ColumnMargin, 0, TFrameLogicCmd::ColumnMargin, 0);
+    h->setSpacing(TFrameLogicCmd::ColumnSpacing);
     static const struct {
         const char* name;
         const char* caption;
-        int stretch;
     } columns[] = {
-        {"cxLabelNo", "启用", 1},
-        {"cxLabelCondition", "条件", 3},
-        {"cxLabelInput", "输入寄存器", 2},
-        {"cxLabelOutput", "输出寄存器", 2},
-        {"cxLabelOutputAction", "输出动作", 2},
-        {"cxLabelThreshold", "阈值(V/mA/℃)", 2},
-        {"cxLabelReserved", "预留", 2},
+        {"cxLabelNo", "启用"},           {"cxLabelCondition", "条件"},        {"cxLabelInput", "输入寄存器"},
+        {"cxLabelOutput", "输出寄存器"}, {"cxLabelOutputAction", "输出动作"}, {"cxLabelThreshold", "阈值(V/mA/℃)"},
+        {"cxLabelReserved", "预留"},
     };
     for (const auto& c : columns) {
         auto* l = new QLabel(QString::fromUtf8(c.caption), header);
@@ -188,10 +202,16 @@ TFrmMainLogicPane::TFrmMainLogicPane(QWidget* parent) : QGroupBox(QStringLiteral
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
-        h->addWidget(l, c.stretch);
+        l->setWordWrap(true); // a long caption takes two lines rather than being cut
+        l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        h->addWidget(l);
+        FHeaderLabels.append(l);
     }
-    h->addSpacing(60); // over the rows' "设置" buttons
-    outer->addWidget(header);
+    FHeaderSetColumn = new QWidget(header); // over the rows' "设置" buttons
+    h->addWidget(FHeaderSetColumn);
+    h->addStretch(1);
+    FHeaderArea->setWidget(header);
+    outer->addWidget(FHeaderArea);
     FScroll = new QScrollArea(this);
     FScroll->setObjectName(QStringLiteral("cxScrollBox1"));
     FScroll->setWidgetResizable(true);
@@ -204,6 +224,36 @@ TFrmMainLogicPane::TFrmMainLogicPane(QWidget* parent) : QGroupBox(QStringLiteral
     FScroll->setWidget(body);
     ScrollPaneOnWheel(FScroll);
     outer->addWidget(FScroll, 1);
+    connect(FScroll->horizontalScrollBar(), &QScrollBar::valueChanged, FHeaderArea->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    AlignColumns();
+}
+
+void TFrmMainLogicPane::AlignColumns()
+{
+    QVector<int> widths(TFrameLogicCmd::ColumnCount, 56);
+    if (!FRows.isEmpty())
+        widths = FRows.first()->NeededColumnWidths();
+    // A caption is never narrower than its longest word; it may take two lines.
+    for (int i = 0; i < FHeaderLabels.size() && i < widths.size(); ++i) {
+        const QFontMetrics fm = FHeaderLabels[i]->fontMetrics();
+        for (const QString& word : FHeaderLabels[i]->text().split(u' ', Qt::SkipEmptyParts))
+            widths[i] = qMax(widths[i], fm.horizontalAdvance(word) + 2);
+    }
+    int height = 0;
+    for (int i = 0; i < FHeaderLabels.size() && i < widths.size(); ++i) {
+        FHeaderLabels[i]->setFixedWidth(widths[i]);
+        height = qMax(height, FHeaderLabels[i]->heightForWidth(widths[i]));
+    }
+    FHeaderSetColumn->setFixedWidth(widths.value(TFrameLogicCmd::ColumnCount - 1));
+    int rowWidth = 0;
+    for (TFrameLogicCmd* r : FRows) {
+        r->SetColumnWidths(widths);
+        rowWidth = r->minimumWidth();
+    }
+    // Room for the rows' vertical scroll bar, so that both scroll equally far.
+    FHeaderArea->widget()->setMinimumWidth(rowWidth + FScroll->verticalScrollBar()->sizeHint().width());
+    FHeaderArea->setFixedHeight(height);
 }
 
 void TFrmMainLogicPane::BuildLogicRows(TDeviceCore* core, std::function<void(const QString&)> notANumber)
@@ -217,6 +267,7 @@ void TFrmMainLogicPane::BuildLogicRows(TDeviceCore* core, std::function<void(con
         FRows.append(row);
         row->Refresh();
     }
+    AlignColumns();
 }
 
 void TFrmMainLogicPane::Refresh()
@@ -228,7 +279,10 @@ void TFrmMainLogicPane::Refresh()
 void TFrmMainLogicPane::Retranslate()
 {
     for (TFrameLogicCmd* r : FRows) {
+        // The lists are filled again: choices not yet set go into the row state first.
+        r->Take();
         r->Retranslate();
         r->Refresh();
     }
+    AlignColumns();
 }

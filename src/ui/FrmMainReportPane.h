@@ -6,6 +6,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QScrollArea;
 class TDeviceCore;
 class TFrameLogicCmd;
@@ -32,6 +33,8 @@ private:
     void AddRow(const char* boxName, const char* checkName, const QString& caption, const char* panelName,
                 int channel = -1, bool isCurrent = false);
     void Wire(TReportPanel* panel);
+    // The texts of every number box into the core's report state.
+    void TakeTexts();
     void Done(const TWriteOutcome& outcome);
 
     QScrollArea* FScroll;
@@ -57,6 +60,13 @@ public:
     void Retranslate();
 
 private:
+    // Gives the header's captions and the rows' controls the same column widths:
+    // wide enough for every control's value and every caption's longest word.
+    void AlignColumns();
+
+    QScrollArea* FHeaderArea;
+    QList<QLabel*> FHeaderLabels;
+    QWidget* FHeaderSetColumn;
     QScrollArea* FScroll;
     QList<TFrameLogicCmd*> FRows;
 };

@@ -54,6 +54,7 @@ const char* const Defaults[] = {
     "端口 %1 需要特权：请以 root 运行，或执行 setcap cap_net_bind_service=+ep %2",
     "升级服务启动失败：%1",
     "升级窗口已关闭",
+    "数值为空，未写入",
 };
 static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
 

@@ -8,39 +8,39 @@
 // translator can change them; without one (the CLI, the core on its own) the
 // system's own wording stands.
 enum class TCoreText : int {
-    PortNotOpen,      // "串口未打开"
-    DevNotConnected,  // "设备未连接，请先搜索设备"
-    SelectDevIdFirst, // "Please select device ID first."
-    ChooseDevIdFirst, // "请先选择设备ID"
-    ChooseDevId,      // "请选择设备ID"
-    NumberOutOfRange, // "输入的数字超出了范围（1-253）！"
-    DataTimeout,      // "数据超时 ", the request's bytes follow
-    DataError,        // "数据异常"
-    BadInput,         // "输入的字符不合理！"
-    BadFormat,        // "数据格式错误，请重新输入！"
-    ScanRunning,      // "正在搜索设备，请先停止搜索"
-    Connected,        // "已连接:%1", the peer's address
-    SocketError,      // "错误:%d", the error number
-    ConnectionLost,   // "连接已断开"
-    SerialPortLost,   // "串口 %1 已断开", the port's name
-    Unanswered,       // "%1，%2 个请求未应答": what was lost, how many requests
-    TempRange,        // "温度范围为-100~200，请重新输入"
-    TempChangeRange,  // "温度变化值范围为0~300，请重新输入"
-    VoltageRange,     // "电压范围为0~10V，请重新输入"
-    CurrentRange,     // "电流范围为0~20mA，请重新输入"
-    ChooseAction,     // "请先选择输出动作"
-    ChooseInput,      // "请先选择输入"
-    PortIsOccupied,   // "端口被占用", the search port is held by another program
-    UdpBindFailed,    // "无法绑定 %1:%2：%3": address, port, the system's reason
-    UdpDatagramCut,   // after the logged start of a long datagram: %1 its length in bytes
-    DevicesFull,      // the found-device list is full: %1 how many it holds
-    FwUpFail,         // "升级失败", status of a failed serial firmware upgrade
-    FwFailRefused,    // block %1 refused %2 times
-    FwFailSilent,     // no answer for %2 s to block %1
-    FwFailCancelled,  // the receiver sent CAN CAN
-    FwImageTooLarge,  // file %1 has %2 bytes, at most %3
+    PortNotOpen,       // "串口未打开"
+    DevNotConnected,   // "设备未连接，请先搜索设备"
+    SelectDevIdFirst,  // "Please select device ID first."
+    ChooseDevIdFirst,  // "请先选择设备ID"
+    ChooseDevId,       // "请选择设备ID"
+    NumberOutOfRange,  // "输入的数字超出了范围（1-253）！"
+    DataTimeout,       // "数据超时 ", the request's bytes follow
+    DataError,         // "数据异常"
+    BadInput,          // "输入的字符不合理！"
+    BadFormat,         // "数据格式错误，请重新输入！"
+    ScanRunning,       // "正在搜索设备，请先停止搜索"
+    Connected,         // "已连接:%1", the peer's address
+    SocketError,       // "错误:%d", the error number
+    ConnectionLost,    // "连接已断开"
+    SerialPortLost,    // "串口 %1 已断开", the port's name
+    Unanswered,        // "%1，%2 个请求未应答": what was lost, how many requests
+    TempRange,         // "温度范围为-100~200，请重新输入"
+    TempChangeRange,   // "温度变化值范围为0~300，请重新输入"
+    VoltageRange,      // "电压范围为0~10V，请重新输入"
+    CurrentRange,      // "电流范围为0~20mA，请重新输入"
+    ChooseAction,      // "请先选择输出动作"
+    ChooseInput,       // "请先选择输入"
+    PortIsOccupied,    // "端口被占用", the search port is held by another program
+    UdpBindFailed,     // "无法绑定 %1:%2：%3": address, port, the system's reason
+    UdpDatagramCut,    // after the logged start of a long datagram: %1 its length in bytes
+    DevicesFull,       // the found-device list is full: %1 how many it holds
+    FwUpFail,          // "升级失败", status of a failed serial firmware upgrade
+    FwFailRefused,     // block %1 refused %2 times
+    FwFailSilent,      // no answer for %2 s to block %1
+    FwFailCancelled,   // the receiver sent CAN CAN
+    FwImageTooLarge,   // file %1 has %2 bytes, at most %3
     FwImageUnreadable, // file %1 cannot be read: %2
-    FwImageMissing,   // no image chosen
+    FwImageMissing,    // no image chosen
     // The network firmware upgrade (server log lines, the dialog's steps).
     FwPortBeOccupied, // "端口被占用"
     FwRequestFile,    // "请求文件"
@@ -58,6 +58,8 @@ enum class TCoreText : int {
     FwNeedPrivilege,  // ports below 1024: "%1" the port, "%2" the executable
     FwStartFailed,    // "%1" the system's reason
     FwClosed,         // the dialog that ran the transfer was closed
+    // The report pane.
+    EmptyValue, // "数值为空，未写入": a box the write needs is empty
     Count
 };
 

@@ -164,6 +164,140 @@ TEST(ReportLogicCore, Model13WritesReadBackAndRefusalsSendNothing)
     EXPECT_EQ(Regs(regs, 142, 12), QVector<quint16>({0x5001, 0x0203, 12550, 0, 0, 0, 0, 0, 0x5903, 0x0304, 7250, 513}));
 }
 
+// A German desktop: the boxes read and show "," as the decimal separator; a value
+// shown after a read and written again untouched writes the register it came from,
+// and "0.005" (once 5 V, 5000 mV) is no number.
+TEST(ReportLogicCore, NumbersReadAndShowInTheLocaleOfTheCore)
+{
+    CoreHarness h(13); // voltage channels
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(true))) << sim.Error().toStdString();
+    ASSERT_TRUE(h.UseTcp(sim.Port()));
+    TDeviceCore& c = *h.Core;
+    c.SetNumberLocale(QLocale(QLocale::German, QLocale::Germany));
+    TReportPaneState& r = c.Report();
+    TLogicRowsState& l = c.Logic();
+
+    r.voltage[0].change = QStringLiteral("0.005");
+    ExpectRefused(h, c.WriteReportChange(1), TWriteOutcome::NotANumber, QStringLiteral("0.005"));
+    r.voltage[0].change = QStringLiteral("0,005");
+    r.voltage[1].lowest = QStringLiteral("0,25");
+    r.voltage[1].highest = QStringLiteral("9,999");
+    r.temp.lowest = QStringLiteral("-12,5");
+    r.temp.highest = QStringLiteral("21,5");
+    l.LogicEnableClick(0, true);
+    l.ConditionChanged(0, 2); // greater or equal
+    l.Row(0).input = 1;       // voltage1
+    l.Row(0).threshold = QStringLiteral("0,005");
+    l.Row(0).output = 0;
+    l.Row(0).action = 0;
+    for (const TWriteOutcome& o : {c.WriteReportChange(1), c.SendAIRange(2), c.WriteTempRange(), c.LogicSetClick(0)})
+        EXPECT_TRUE(o.sent()) << o.text.toStdString();
+    ASSERT_TRUE(h.WaitIdle());
+
+    ASSERT_TRUE(ReadBack(h, 13));
+    EXPECT_EQ(r.voltage[0].change, "0,005");
+    EXPECT_EQ(r.voltage[1].lowest, "0,25");
+    EXPECT_EQ(r.voltage[1].highest, "9,999");
+    EXPECT_EQ(r.temp.lowest, "-12,5");
+    EXPECT_EQ(r.temp.highest, "21,5");
+    EXPECT_EQ(l.Row(0).threshold, "0,005");
+    // Written again as shown: the same registers.
+    l.LogicEnableClick(0, true);
+    for (const TWriteOutcome& o : {c.WriteReportChange(1), c.SendAIRange(2), c.WriteTempRange(), c.LogicSetClick(0)})
+        EXPECT_TRUE(o.sent()) << o.text.toStdString();
+    ASSERT_TRUE(h.WaitIdle());
+    EXPECT_EQ(c.Queue().TimedOutTotal(), 0);
+    EXPECT_EQ(c.ExceptionTotal(), 0);
+
+    sim.Stop();
+    const QMap<quint16, quint16> regs = sim.Settings(13, 1);
+    EXPECT_EQ(regs.value(252), 5);
+    EXPECT_EQ(Regs(regs, 245, 3).mid(1), QVector<quint16>({250, 9999}));
+    EXPECT_EQ(Regs(regs, 239, 3).mid(1), QVector<quint16>({8750, 12150}));
+    EXPECT_EQ(Regs(regs, 142, 3), QVector<quint16>({0x5800, 0x0103, 5}));
+}
+
+// An empty temperature box once went out as 10000 (0 ℃) with the range, from a
+// trigger click or Enter in the other box: now nothing goes out, and the log says
+// so. The check alone neither warns nor empties a box.
+TEST(ReportLogicCore, AnEmptyTemperatureBoxWritesNothing)
+{
+    CoreHarness h(13);
+    TSimLauncher sim;
+    ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(true))) << sim.Error().toStdString();
+    ASSERT_TRUE(h.UseTcp(sim.Port()));
+    TDeviceCore& c = *h.Core;
+    TReportPaneState& r = c.Report();
+    r.temp.lowest = QStringLiteral("-5");
+    r.temp.highest = QStringLiteral("30");
+    ASSERT_TRUE(c.ReportTriggerMouseUp(0, false, tmInside).sent());
+    ASSERT_TRUE(h.WaitIdle());
+
+    const QString empty = QStringLiteral("数值为空，未写入");
+    struct Case {
+        const char* lowest;
+        const char* highest;
+        bool trigger; // a trigger button, else Enter in a box
+    };
+    const Case cases[] = {{"", "40", true}, {"-20", " ", false}, {"", "", true}, {"-20", "", false}};
+    for (const Case& k : cases) {
+        r.temp.lowest = QString::fromLatin1(k.lowest);
+        r.temp.highest = QString::fromLatin1(k.highest);
+        h.Pane.Clear();
+        const std::optional<TWriteOutcome> check = c.CheckReportRange(0);
+        ASSERT_TRUE(check) << k.lowest << "|" << k.highest;
+        EXPECT_EQ(check->kind, TWriteOutcome::Empty);
+        EXPECT_EQ(h.Pane.Texts().filter(empty).size(), 0);
+        ExpectRefused(h, k.trigger ? c.ReportTriggerMouseUp(0, false, tmOutside) : c.WriteTempRange(),
+                      TWriteOutcome::Empty, empty);
+        EXPECT_EQ(h.Pane.Texts().filter(empty).size(), 1) << h.Pane.Texts().join(u'|').toStdString();
+        // The typed value stays for the user to complete.
+        EXPECT_EQ(r.temp.lowest, QString::fromLatin1(k.lowest));
+    }
+    // An empty analog box is 0, as it always was.
+    EXPECT_FALSE(c.CheckReportRange(1));
+    ASSERT_TRUE(ReadBack(h, 13));
+    EXPECT_EQ(r.temp.trigger, tmInside);
+    EXPECT_EQ(r.temp.lowest, "-5");
+    EXPECT_EQ(r.temp.highest, "30");
+}
+
+// One register enables both LAMDA channels: its box (channel 1's) enables and
+// disables the controls of both, and both show enabled after a read.
+TEST(ReportLogicCore, TheSharedEnableBoxServesBothChannels)
+{
+    for (const int model : {13, 14}) {
+        CoreHarness h(model);
+        TSimLauncher sim;
+        ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(true))) << sim.Error().toStdString();
+        ASSERT_TRUE(h.UseTcp(sim.Port()));
+        TDeviceCore& c = *h.Core;
+        TReportPaneState& r = c.Report();
+        const bool current = r.ChannelIsCurrent(G(), 1);
+        ASSERT_TRUE(ReadBack(h, model));
+        for (int n = 1; n <= 2; ++n)
+            ASSERT_FALSE(r.Panel(n, current).typeEnabled) << n;
+        EXPECT_TRUE(c.CheckBoxEnableAIMouseUp(1, current, true).sent());
+        for (int n = 1; n <= 2; ++n) {
+            const TReportPaneState::TPanel& p = r.Panel(n, current);
+            EXPECT_TRUE(p.enable && p.typeEnabled && p.changeEnabled && p.rangeEnabled) << model << " channel " << n;
+        }
+        ASSERT_TRUE(h.WaitIdle());
+        ASSERT_TRUE(ReadBack(h, model));
+        for (int n = 1; n <= 2; ++n)
+            EXPECT_TRUE(r.Panel(n, current).enable && r.Panel(n, current).typeEnabled) << model << " channel " << n;
+        EXPECT_TRUE(c.CheckBoxEnableAIMouseUp(1, current, false).sent());
+        for (int n = 1; n <= 2; ++n) {
+            const TReportPaneState::TPanel& p = r.Panel(n, current);
+            EXPECT_FALSE(p.enable || p.typeEnabled || p.changeEnabled || p.rangeEnabled) << model << " channel " << n;
+        }
+        ASSERT_TRUE(h.WaitIdle());
+        sim.Stop();
+        EXPECT_EQ(sim.Settings(model, 1).value(238), 0);
+    }
+}
+
 TEST(ReportLogicCore, Model17ChannelLayoutAndMask)
 {
     CoreHarness h(17); // voltage, current, voltage, current

@@ -66,6 +66,36 @@ TEST(LogicCodec, RefusalsCarryTheirWarnings)
     }
 }
 
+// A threshold read back shows in the row's locale and, set again untouched, writes
+// the register it came from; "." never groups thousands.
+TEST(LogicCodec, ThresholdsRoundTripInTheirLocale)
+{
+    const QLocale de(QLocale::German, QLocale::Germany);
+    struct Case {
+        int model;
+        TLogicCmd cmd;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {13, {icTemperature, 0, laClose, lcAtLeast, 12150, 0}, "21,5"},
+        {13, {icTemperature, 1, laOpen, lcAtMost, 0, 7}, "-100"},
+        {13, {icVoltage, 0, laOpen, lcAtLeast, 5, 0}, "0,005"},
+        {17, {icCurrent + 3, 2, laToggle, lcAtMost, 19999, 65535}, "19,999"},
+    };
+    for (const Case& c : cases) {
+        const TLogicShown s = Show(c.model, c.cmd, de);
+        ASSERT_TRUE(s.threshold && s.condition && s.input) << c.shown;
+        EXPECT_EQ(*s.threshold, QLatin1String(c.shown));
+        const TLogicEncoded e =
+            Encode(c.model, {*s.condition, *s.input, s.output, s.action, *s.threshold, s.reserved}, de);
+        EXPECT_EQ(int(e.status), int(TLogicEncoded::Ok)) << c.shown << " " << e.message.toStdString();
+        EXPECT_EQ(e.cmd, c.cmd) << c.shown;
+    }
+    // Once read as 5 V (5000 mV) on a German desktop, and 0,005 as 5 V in C.
+    EXPECT_EQ(int(Encode(13, {2, 1, 0, 0, "0.005", ""}, de).status), int(TLogicEncoded::NotANumber));
+    EXPECT_EQ(int(Encode(13, {2, 1, 0, 0, "0,005", ""}, QLocale::c()).status), int(TLogicEncoded::NotANumber));
+}
+
 TEST(LogicCodec, ListsPerModel)
 {
     EXPECT_EQ(Conditions(11).size(), 3);

@@ -59,6 +59,58 @@ TEST(ReportCodec, ValuesShowBackInTheirShortestForm)
     EXPECT_EQ(RangeHint(rkTemperature), "[-100~200]");
 }
 
+// A value shows and reads back in one locale; a group separator never reads, so a
+// German "0.005" is no number rather than 5, and a C "0,005" is none either.
+TEST(ReportCodec, NumbersRoundTripInTheirLocaleAndNeverReadAGroupSeparator)
+{
+    const QLocale c = QLocale::c(), de(QLocale::German, QLocale::Germany), nl(QLocale::Dutch),
+                  br(QLocale::Portuguese, QLocale::Brazil), en(QLocale::English, QLocale::UnitedStates);
+    struct Shown {
+        TReportKind kind;
+        quint16 reg;
+        const QLocale* locale;
+        const char* text;
+    };
+    const Shown shown[] = {
+        {rkVoltage, 5, &de, "0,005"},          {rkVoltage, 5, &c, "0.005"},
+        {rkCurrent, 19999, &nl, "19,999"},     {rkTemperature, 0, &de, "-100"},
+        {rkTemperature, 12550, &br, "25,5"},   {rkTempChange, 29999, &de, "299,99"},
+        {rkTemperature, 65535, &de, "555,35"}, {rkCurrent, 4500, &en, "4.5"},
+    };
+    for (const Shown& s : shown) {
+        const QString text = DecodeText(s.kind, s.reg, *s.locale);
+        EXPECT_EQ(text, QLatin1String(s.text)) << s.reg;
+        const TBoxValue back = EncodeBox(s.kind, text, *s.locale);
+        if (s.reg <= Largest(s.kind)) {
+            EXPECT_EQ(int(back.status), int(TBoxValue::Ok)) << s.text;
+            EXPECT_EQ(back.value, s.reg) << s.text;
+        } else {
+            EXPECT_EQ(int(back.status), int(TBoxValue::OutOfRange)) << s.text;
+        }
+    }
+
+    struct Typed {
+        const QLocale* locale;
+        const char* text;
+        int status;
+        quint16 value;
+    };
+    const Typed typed[] = {
+        {&de, "0.005", TBoxValue::NotANumber, 0}, // once 5 V: 5000 mV written
+        {&de, "4.500", TBoxValue::NotANumber, 0}, {&de, "4,5", TBoxValue::Ok, 4500},
+        {&br, "0.005", TBoxValue::NotANumber, 0}, {&c, "0,005", TBoxValue::NotANumber, 0}, // once 5 V
+        {&c, "4.5", TBoxValue::Ok, 4500},         {&en, "1,000", TBoxValue::NotANumber, 0},
+        {&c, " 2.5 ", TBoxValue::Ok, 2500},
+    };
+    for (const Typed& t : typed) {
+        const TBoxValue v = EncodeBox(rkVoltage, QString::fromLatin1(t.text), *t.locale);
+        EXPECT_EQ(int(v.status), t.status) << t.text << " in " << qPrintable(t.locale->name());
+        if (t.status == TBoxValue::Ok) {
+            EXPECT_EQ(v.value, t.value) << t.text;
+        }
+    }
+}
+
 TEST(ReportCodec, EnableWordsAndModel17Masks)
 {
     EXPECT_EQ(EnableWord(true), 0xFFFF);

@@ -58,6 +58,32 @@ TEST(ReportPaneState, SingleEnableReadBackAndEnabling)
     EXPECT_FALSE(s.doEnable);
 }
 
+// Register 238 enables both channels of a single-enable model: channel 2 reads as
+// enabled with channel 1, of either kind, and both follow it off again.
+TEST(ReportPaneState, TheSharedEnableReadsForBothChannels)
+{
+    for (const bool current : {false, true}) {
+        const TProcessValues g = Flags(current);
+        for (const int model : {13, 14}) {
+            TReportPaneState s;
+            s.Reset(model);
+            s.ShowReport(g, 250, QByteArray::fromHex("0002"));
+            s.ShowReport(g, 238, QByteArray::fromHex(current ? "00ff" : "ff00"));
+            for (int n = 1; n <= 2; ++n) {
+                const TReportPaneState::TPanel& p = s.Panel(n, current);
+                EXPECT_TRUE(p.enable) << model << " channel " << n << " current " << current;
+                EXPECT_TRUE(p.typeEnabled) << n;
+                EXPECT_FALSE(s.Panel(n, !current).enable) << n;
+            }
+            EXPECT_TRUE(s.Panel(2, current).rangeEnabled);
+            s.ShowReport(g, 238, QByteArray::fromHex("0000"));
+            EXPECT_FALSE(s.Panel(1, current).enable);
+            EXPECT_FALSE(s.Panel(2, current).enable);
+            EXPECT_FALSE(s.Panel(2, current).rangeEnabled);
+        }
+    }
+}
+
 TEST(ReportPaneState, Model17ReadsEachChannelAndKind)
 {
     TProcessValues g;
