@@ -1,8 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 class TDataBind;
 
@@ -53,6 +55,18 @@ public:
     Gauge Meter(int n) const;
     Gauge Thermometer(int n) const;
 
+    // The values of the module information bar by label name (cxLabel1 software
+    // version, cxLabel6 hardware version, cxLabel3 device name, cxLabel24 MAC,
+    // cxLabelDateTime clock), without their captions: a front end shows caption +
+    // value, so that a new caption (a language switch) keeps what was read.
+    void SetInfo(const QString& label, const QString& value) { FInfo.insert(label, value); }
+    // Nothing before the label's first read.
+    std::optional<QString> Info(const QString& label) const
+    {
+        const auto it = FInfo.constFind(label);
+        return it == FInfo.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
+
     // Value texts of the instruments, from raw values.
     static QString CurrentText(int microAmps);  // 4000 -> "4.000" (mA)
     static QString VoltageText(int milliVolts); // 10000 -> "10.000" (V)
@@ -69,5 +83,6 @@ private:
     std::array<Switch, 16> FSwitches{};
     std::array<Gauge, 8> FMeters{};
     std::array<Gauge, 2> FThermometers{};
+    QHash<QString, QString> FInfo;
     Observer FObserver;
 };

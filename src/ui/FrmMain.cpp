@@ -373,6 +373,11 @@ void TFrmMain::TranslationChanged()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ApplyCaptions(this, CaptionsFor(G().GSelectType));
+    // The module information labels keep the values read under their new captions.
+    FIoPage->SetInfoCaptions(ResStr(TRes::resCptcxLabelDevName), ResStr(TRes::resCptcxLabelMCUVerS),
+                             ResStr(TRes::resCptcxLabelMCUVerH));
+    if (FCore)
+        FIoPage->ShowInfo(FCore->Io());
     // The serial search button swaps its two actions during a scan: both carry the
     // language's texts, and the button shows the one it holds now.
     FActions.ActionUartSearch->setText(ResStr(TRes::resCptcxLabelSearch));

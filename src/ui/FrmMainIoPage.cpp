@@ -55,10 +55,11 @@ TFrmMainIoPage::TFrmMainIoPage(QWidget* parent) : QWidget(parent)
     info->setContentsMargins(8, 4, 8, 6);
     info->setHorizontalSpacing(12);
     info->setVerticalSpacing(3);
-    cxLabel3 = InfoLabel(cxGroupBox3, "cxLabel3", QStringLiteral("设备名称:"));
-    cxLabel1 = InfoLabel(cxGroupBox3, "cxLabel1", QStringLiteral("MCU软件版本:"));
+    SetInfoCaptions(QStringLiteral("设备名称:"), QStringLiteral("MCU软件版本:"), QStringLiteral("MCU硬件版本:"));
+    cxLabel3 = InfoLabel(cxGroupBox3, "cxLabel3", FNameCaption);
+    cxLabel1 = InfoLabel(cxGroupBox3, "cxLabel1", FSoftwareCaption);
     cxLabel24 = InfoLabel(cxGroupBox3, "cxLabel24", QStringLiteral("MAC:"));
-    cxLabel6 = InfoLabel(cxGroupBox3, "cxLabel6", QStringLiteral("MCU硬件版本:"));
+    cxLabel6 = InfoLabel(cxGroupBox3, "cxLabel6", FHardwareCaption);
     cxLabel4 = InfoLabel(cxGroupBox3, "cxLabel4", QStringLiteral("设备类型:"));
     cxLabel5 = InfoLabel(cxGroupBox3, "cxLabel5", QStringLiteral("云平台ID:"));
     cxLabel4->hide();
@@ -174,6 +175,26 @@ TFrmMainIoPage::TFrmMainIoPage(QWidget* parent) : QWidget(parent)
     RzPanel6->hide();
     page->addLayout(lower, 1);
     page->addStretch(0);
+}
+
+void TFrmMainIoPage::SetInfoCaptions(const QString& name, const QString& software, const QString& hardware)
+{
+    FNameCaption = name;
+    FSoftwareCaption = software;
+    FHardwareCaption = hardware;
+}
+
+void TFrmMainIoPage::ShowInfo(const TIoPanelState& io)
+{
+    const struct {
+        QLabel* label;
+        QString caption;
+    } labels[] = {{cxLabel3, FNameCaption},
+                  {cxLabel1, FSoftwareCaption},
+                  {cxLabel6, FHardwareCaption},
+                  {cxLabel24, QStringLiteral("MAC:")}};
+    for (const auto& l : labels)
+        l.label->setText(l.caption + io.Info(l.label->objectName()).value_or(QString()));
 }
 
 void TFrmMainIoPage::SetLabel6Width(int width)

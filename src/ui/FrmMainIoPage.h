@@ -49,6 +49,11 @@ public:
     // cxLabel6 width of the layout (214 beside the MAC label, else 554).
     void SetLabel6Width(int width);
 
+    // The module information labels show their caption followed by the value the IO
+    // state holds (the caption alone before the first read); "MAC:" is its own caption.
+    void SetInfoCaptions(const QString& name, const QString& software, const QString& hardware);
+    void ShowInfo(const TIoPanelState& io);
+
     // Paint the IO state.
     void ShowLeds(const TIoPanelState& io);
     void ShowSwitches(const TIoPanelState& io);
@@ -70,4 +75,7 @@ private:
     TAbThermometer* FThermo4 = nullptr;
     TAbThermometer* FThermo3 = nullptr;
     std::array<bool, 16> FSwitchInactive{};
+    QString FNameCaption;
+    QString FSoftwareCaption;
+    QString FHardwareCaption;
 };
