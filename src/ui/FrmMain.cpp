@@ -117,6 +117,11 @@ TFrmMain::~TFrmMain()
     // drops every pending request and closes the channels.
     ResourceStrings().RemoveListener(this);
     StoreProperties();
+    // A window destroyed while shown loses its focus on the way: an editor's
+    // "editing finished" (a typed IP, a grid value) must not reach the window's
+    // handlers, and through them the core, any more.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     FCore.reset();
 }
 

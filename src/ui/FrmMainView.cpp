@@ -117,7 +117,6 @@ void TFrmMain::ClearAddressBoxes()
     FDeviceBar->cxLookupUartSearch->setCurrentIndex(-1);
     FDeviceBar->cxLookupUartSearch->setPlaceholderText(QString());
     FDeviceBar->cxLookupUDPSearch->setEditText(QString());
-    FTypedIp.clear();
     FCore->SetNetLookupText(QString());
 }
 

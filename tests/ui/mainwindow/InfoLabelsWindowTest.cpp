@@ -46,11 +46,11 @@ void ExpectLabels(const TFrmMain& window, int model, qint32 locale, const char* 
     const TLabelTexts want = Expected(model, locale);
     const TLabelTexts got = Shown(window);
     SCOPED_TRACE(when);
-    EXPECT_EQ(got.name, want.name);
-    EXPECT_EQ(got.software, want.software);
-    EXPECT_EQ(got.hardware, want.hardware);
+    EXPECT_EQ(got.name.toStdString(), want.name.toStdString());
+    EXPECT_EQ(got.software.toStdString(), want.software.toStdString());
+    EXPECT_EQ(got.hardware.toStdString(), want.hardware.toStdString());
     if (model == 19) { // the only model with a MAC register
-        EXPECT_EQ(got.mac, want.mac);
+        EXPECT_EQ(got.mac.toStdString(), want.mac.toStdString());
     }
 }
 
