@@ -157,6 +157,8 @@ void TDeviceCore::NetConnectedChanged(bool connected)
         FStats.Reset(endpoint);
         Q_EMIT StatsChanged();
     }
+    if (!connected)
+        LinkEnded();
     FView.SetNetConnected(connected);
 }
 
@@ -178,12 +180,36 @@ void TDeviceCore::RestoreOutputSwitch(int number, bool on)
 void TDeviceCore::GaveUp()
 {
     MarkReadFailed();
+    // The module has stopped answering: nothing it told is live any more.
+    FIo.MarkStale();
     StopAutoRefresh();
+}
+
+void TDeviceCore::ValuesNotAnswered(const TDataBind& request)
+{
+    if (request.Coil)
+        FIo.MarkStale(TPanelTarget{TPanelTarget::Switches, request.Coil->number, 1});
+    else if (request.Opera == Tread)
+        FIo.MarkStale(request.Panel);
+}
+
+void TDeviceCore::Refused(const TDataBind& request)
+{
+    // A refused coil write changed nothing: its switch shows what it showed.
+    if (!request.Coil)
+        ValuesNotAnswered(request);
+    Q_EMIT RequestFailed(request);
+}
+
+void TDeviceCore::LinkEnded()
+{
+    FIo.MarkStale();
 }
 
 void TDeviceCore::TimedOut(const TDataBind& request)
 {
     MarkReadFailed();
+    ValuesNotAnswered(request);
     FStats.TimedOut();
     Q_EMIT StatsChanged();
     Q_EMIT RequestFailed(request);
@@ -231,6 +257,7 @@ void TDeviceCore::MyCommLost()
 {
     // The port vanished (adapter unplugged): the channel has closed it; the window
     // goes the way of a user's close.
+    LinkEnded();
     FView.SetSerialPortOpen(false);
     const int unanswered = FQueue.DropUnanswered();
     StopAutoRefresh();
@@ -277,6 +304,7 @@ void TDeviceCore::ActionUseTcpExecute()
     StopAutoRefresh();
     if (FComm.OpenStatus()) {
         FComm.Close();
+        LinkEnded();
         FView.SetSerialPortOpen(false);
     }
 }
@@ -310,6 +338,7 @@ bool TDeviceCore::ActionUartOpenExecute(const QString& name, const QString& baud
 void TDeviceCore::ActionUartCloseExecute()
 {
     FComm.Close();
+    LinkEnded();
     FView.SetSerialPortOpen(false);
     EndScan();
     FQueue.Clear();

@@ -295,7 +295,7 @@ private:
     // IDispatchHost
     void ReadPause() override;
     int LabelLocale() const override { return FLabelLocale; }
-    void Refused(const TDataBind& request) override { Q_EMIT RequestFailed(request); }
+    void Refused(const TDataBind& request) override;
     void ReplySeen(TReplySeen kind) override;
     void CountCrcError();
     void NetConnectedChanged(bool connected);
@@ -309,6 +309,11 @@ private:
     std::optional<int> NetDeviceOf(const QString& ip) const;
     void ClientSocket1Lost();
     void MyCommLost();
+    // The connection the IO values came over ended: they are no longer live.
+    void LinkEnded();
+    // What a request that went unanswered (or a read the module refused) fed on the
+    // IO panel is no longer live.
+    void ValuesNotAnswered(const TDataBind& request);
     void ReportLost(const QString& what, int unanswered);
     // A request of the full read under way went unanswered.
     void MarkReadFailed();

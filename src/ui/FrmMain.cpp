@@ -341,6 +341,7 @@ void TFrmMain::ApplyLayout(const TLayout& layout)
     }
     FIoPage->SetLabel6Width(layout.label6Width);
     FIoPage->ApplyLooks(layout);
+    FIoPage->ShowAll(FCore->Io());
     FParamPage->RzSpacerReset->setVisible(layout.Visible(QStringLiteral("cxButtonReset"), false));
     const auto conversionError = [this](const QString& text) { FHooks.ConversionError(text); };
     FParamPage->cxGroupBoxReportParam->Bind(FCore.get(), conversionError);
@@ -381,8 +382,9 @@ void TFrmMain::TranslationChanged()
     // The module information labels keep the values read under their new captions.
     FIoPage->SetInfoCaptions(ResStr(TRes::resCptcxLabelDevName), ResStr(TRes::resCptcxLabelMCUVerS),
                              ResStr(TRes::resCptcxLabelMCUVerH));
+    // The tooltips of values not read or no longer live speak the new language too.
     if (FCore)
-        FIoPage->ShowInfo(FCore->Io());
+        FIoPage->ShowAll(FCore->Io());
     // The serial search button swaps its two actions during a scan: both carry the
     // language's texts, and the button shows the one it holds now.
     FActions.ActionUartSearch->setText(ResStr(TRes::resCptcxLabelSearch));
