@@ -53,6 +53,13 @@ TDeviceCore::TDeviceCore(IMainView& view, ILogPane* pane, std::unique_ptr<ITickT
             if (FRefreshAnswered > 0)
                 QMetaObject::invokeMethod(this, &TDeviceCore::RefreshCompleted, Qt::QueuedConnection);
         }
+        if (FRead.pending) {
+            // The request taken off last may still be counted as timed out (or the
+            // connection as lost) once this removal is over: tell after that.
+            FRead.pending = false;
+            FRead.ending = true;
+            QMetaObject::invokeMethod(this, &TDeviceCore::FullReadEnded, Qt::QueuedConnection);
+        }
         Q_EMIT QueueIdle();
     });
     FRefreshTimer->SetHandler([this] { tmrRefreshTimer(); });
@@ -116,6 +123,8 @@ void TDeviceCore::RequestSent(const TDataBind& request)
 
 void TDeviceCore::ReplySeen(TReplySeen kind)
 {
+    if (FRead.pending && kind != TReplySeen::Unexpected)
+        ++FRead.replies;
     switch (kind) {
     case TReplySeen::Accepted:
         FStats.ReplyAccepted(FStatsClock.elapsed());
@@ -148,6 +157,8 @@ void TDeviceCore::NetConnectedChanged(bool connected)
         FStats.Reset(endpoint);
         Q_EMIT StatsChanged();
     }
+    if (!connected)
+        LinkEnded();
     FView.SetNetConnected(connected);
 }
 
@@ -168,11 +179,37 @@ void TDeviceCore::RestoreOutputSwitch(int number, bool on)
 
 void TDeviceCore::GaveUp()
 {
+    MarkReadFailed();
+    // The module has stopped answering: nothing it told is live any more.
+    FIo.MarkStale();
     StopAutoRefresh();
+}
+
+void TDeviceCore::ValuesNotAnswered(const TDataBind& request)
+{
+    if (request.Coil)
+        FIo.MarkStale(TPanelTarget{TPanelTarget::Switches, request.Coil->number, 1});
+    else if (request.Opera == Tread)
+        FIo.MarkStale(request.Panel);
+}
+
+void TDeviceCore::Refused(const TDataBind& request)
+{
+    // A refused coil write changed nothing: its switch shows what it showed.
+    if (!request.Coil)
+        ValuesNotAnswered(request);
+    Q_EMIT RequestFailed(request);
+}
+
+void TDeviceCore::LinkEnded()
+{
+    FIo.MarkStale();
 }
 
 void TDeviceCore::TimedOut(const TDataBind& request)
 {
+    MarkReadFailed();
+    ValuesNotAnswered(request);
     FStats.TimedOut();
     Q_EMIT StatsChanged();
     Q_EMIT RequestFailed(request);
@@ -184,8 +221,26 @@ int TDeviceCore::SendHoldMs()
     return ActiveLink().SendHoldMs();
 }
 
+void TDeviceCore::MarkReadFailed()
+{
+    if (FRead.pending || FRead.ending)
+        FRead.failed = true;
+}
+
+void TDeviceCore::FullReadEnded()
+{
+    if (!FRead.ending)
+        return;
+    const TFullRead read = FRead;
+    FRead = {};
+    if (read.failed)
+        Q_EMIT FullReadFailed(qMax(0, read.requests - read.replies), read.requests);
+}
+
 void TDeviceCore::ReportLost(const QString& what, int unanswered)
 {
+    if (unanswered > 0)
+        MarkReadFailed();
     FView.SetProgressVisible(false);
     const QString text = unanswered > 0 ? CoreText(TCoreText::Unanswered).arg(what).arg(unanswered) : what;
     WarnLog(text);
@@ -202,6 +257,7 @@ void TDeviceCore::MyCommLost()
 {
     // The port vanished (adapter unplugged): the channel has closed it; the window
     // goes the way of a user's close.
+    LinkEnded();
     FView.SetSerialPortOpen(false);
     const int unanswered = FQueue.DropUnanswered();
     StopAutoRefresh();
@@ -248,6 +304,7 @@ void TDeviceCore::ActionUseTcpExecute()
     StopAutoRefresh();
     if (FComm.OpenStatus()) {
         FComm.Close();
+        LinkEnded();
         FView.SetSerialPortOpen(false);
     }
 }
@@ -281,6 +338,7 @@ bool TDeviceCore::ActionUartOpenExecute(const QString& name, const QString& baud
 void TDeviceCore::ActionUartCloseExecute()
 {
     FComm.Close();
+    LinkEnded();
     FView.SetSerialPortOpen(false);
     EndScan();
     FQueue.Clear();
@@ -352,7 +410,7 @@ bool TDeviceCore::ConnectNetModule()
     }
     FTcp.Connect(g.GDevIp, g.GNetPort);
     // The search results name the module's device address; a module they do not
-    // know is asked at address 0.
+    // know has none, and nothing is sent to it (see RefusedAddress).
     if (const auto id = NetDeviceOf(FNetLookupText)) {
         g.GDevId = *id;
         g.GDevIp = FNetLookupText;
@@ -427,21 +485,45 @@ bool TDeviceCore::PollOnce()
     return true;
 }
 
+bool TDeviceCore::RefusedAddress(int devId)
+{
+    // 0 is the broadcast address: a write there reaches every module behind a serial
+    // gateway, and no module answers a read. Nothing goes there, nor beyond the
+    // modules' range (a frame carries the address in one byte).
+    if (devId >= FirstDeviceAddress && devId <= LastDeviceAddress)
+        return false;
+    WarnLog(CoreText(TCoreText::SelectDevIdFirst));
+    return true;
+}
+
 void TDeviceCore::QueryData(int vDevId)
 {
+    if (RefusedAddress(vDevId))
+        return;
     G().GSerialMode = smNormal;
+    // A read whose end is not told yet is told first; one still under way goes on
+    // with these requests.
+    FullReadEnded();
+    if (!FRead.pending)
+        FRead = TFullRead{true, false, false, 0, 0};
+    const int before = FQueue.Count();
     for (const auto& row : FGrid.Rows())
         if (row->Visible() && row->Binding())
             FQueue.Enqueue(RequestBuilder::Read(*row->Binding(), vDevId));
     for (const TDataBind* entry : FMap.DictionaryEntries())
         if (entry->FunCodeR != 0) // write-only entries are never read
             FQueue.Enqueue(RequestBuilder::Read(*entry, vDevId));
+    FRead.requests += FQueue.Count() - before;
+    if (FQueue.IsEmpty())
+        FRead = {}; // nothing to read
     FQueue.SendNext();
     FView.SetProgressVisible(true);
 }
 
 void TDeviceCore::Submit(std::unique_ptr<TDataBind> request)
 {
+    if (!request || RefusedAddress(request->DevId))
+        return;
     FQueue.Enqueue(std::move(request));
     FQueue.SendNext();
 }
@@ -450,6 +532,10 @@ void TDeviceCore::Submit(std::vector<std::unique_ptr<TDataBind>> requests)
 {
     if (requests.empty())
         return;
+    // One batch goes to one module: a request to no module refuses all of it.
+    for (const auto& r : requests)
+        if (!r || RefusedAddress(r->DevId))
+            return;
     for (auto& r : requests)
         FQueue.Enqueue(std::move(r));
     FQueue.SendNext();
@@ -636,7 +722,7 @@ void TDeviceCore::ActionUartStopExecute()
 
 void TDeviceCore::SetDevId(int id, bool warnOutOfRange)
 {
-    if (id < 0 || id > 253) {
+    if (id < 0 || id > LastDeviceAddress) {
         if (warnOutOfRange)
             WarnLog(CoreText(TCoreText::NumberOutOfRange));
         // An address beyond one byte would reach some other module: none is chosen.
@@ -735,10 +821,11 @@ void TDeviceCore::tmrRefreshTimer()
         if (&link == &FComm) {
             WarnLog(CoreText(TCoreText::PortNotOpen));
             StopAutoRefresh();
-        } else {
-            // The next tick finds the connection up, or tries again.
-            FTcp.Connect(g.GDevIp, g.GNetPort);
+        } else if (!ConnectNetModule()) {
+            StopAutoRefresh(); // no module chosen (it warned)
         }
+        // Otherwise the next tick finds the connection up, at the address the module
+        // was chosen with, or tries again.
         return;
     }
     if (g.GDevId == 0) {

@@ -93,7 +93,8 @@ public:
     // editors), then editor `editor` committed.
     TEditResult EditRow(const QString& name, const QStringList& values, int editor = 0);
     // Queue `requests` in order behind any waiting ones and send the next one due.
-    // Replies arrive as FrameReceived; a request given up as RequestFailed.
+    // Replies arrive as FrameReceived; a request given up as RequestFailed. Requests
+    // to an address outside 1..253 are refused with a warning, none of them queued.
     void Submit(std::vector<std::unique_ptr<TDataBind>> requests);
     void Submit(std::unique_ptr<TDataBind> request);
     // Drop every waiting request, the one in flight included (its late reply is
@@ -227,6 +228,10 @@ public:
     // active link, outside the queue.
     void SendRawFrame(const QString& text, bool addCrc);
 
+    // The device addresses requests may go to.
+    static constexpr int FirstDeviceAddress = 1;
+    static constexpr int LastDeviceAddress = 253;
+
     // ---- Internal steps of the read button ------------------------------------------
     // Front ends call ReadAll or dxBarLargeButtonQueryClick; tests drive these alone.
     // The serial read: checks the port and the address, then QueryData.
@@ -234,7 +239,8 @@ public:
     // The network read: connects to the chosen module when needed, then QueryData.
     void TCPQueryData();
     // Queues a read of every shown row and every readable dictionary entry of device
-    // `vDevId` and sends the first.
+    // `vDevId` and sends the first; an address outside 1..253 (0: none chosen) is
+    // refused with a warning, as Submit refuses a request to one.
     void QueryData(int vDevId);
 
     // The locale of the label texts (1033, 2052, 0 for none).
@@ -286,6 +292,11 @@ Q_SIGNALS:
     // An IO refresh round is over and at least one of its reads was answered: the IO
     // state holds this round's values (where a read went unanswered, the last ones).
     void RefreshCompleted();
+    // A full read (QueryData) is over and requests of it went unanswered (timed out,
+    // dropped when the queue gave up, or lost with the connection): `unanswered` of
+    // its `requests`. A read the user ends (a port closed, a mode change) without a
+    // time-out is no failure.
+    void FullReadFailed(int unanswered, int requests);
 
 private:
     // IQueueHost
@@ -300,7 +311,7 @@ private:
     // IDispatchHost
     void ReadPause() override;
     int LabelLocale() const override { return FLabelLocale; }
-    void Refused(const TDataBind& request) override { Q_EMIT RequestFailed(request); }
+    void Refused(const TDataBind& request) override;
     void ReplySeen(TReplySeen kind) override;
     void CountCrcError();
     void NetConnectedChanged(bool connected);
@@ -314,7 +325,16 @@ private:
     std::optional<int> NetDeviceOf(const QString& ip) const;
     void ClientSocket1Lost();
     void MyCommLost();
+    // The connection the IO values came over ended: they are no longer live.
+    void LinkEnded();
+    // What a request that went unanswered (or a read the module refused) fed on the
+    // IO panel is no longer live.
+    void ValuesNotAnswered(const TDataBind& request);
     void ReportLost(const QString& what, int unanswered);
+    // A request of the full read under way went unanswered.
+    void MarkReadFailed();
+    // Tells FullReadFailed once a full read's requests have all left the queue.
+    void FullReadEnded();
 
     void OnReply(QObject* sender, const TrModbusRtuRcv& reply);
     bool SendCommand(quint16 key, quint16 value);
@@ -325,6 +345,8 @@ private:
     // A scan whose requests are dropped by a port close or a mode change ends.
     void EndScan();
     void SetDevId(int id, bool warnOutOfRange);
+    // Warns and returns true for an address no request may go to.
+    bool RefusedAddress(int devId);
     // A number box checked for a write: empties the box and warns when out of range,
     // warns when it is empty and `emptyRefused`.
     TWriteOutcome CheckBox(QString& box, ReportCodec::TReportKind kind, quint16& value, bool emptyRefused = false);
@@ -355,6 +377,16 @@ private:
     TLinkStats FStats;
     bool FRefreshPending = false;
     int FRefreshAnswered = 0;
+    // The full read under way: from QueryData until the queue runs empty (pending),
+    // then until that is told (ending).
+    struct TFullRead {
+        bool pending = false;
+        bool ending = false;
+        bool failed = false;
+        int requests = 0;
+        int replies = 0; // answers and refusals seen meanwhile
+    };
+    TFullRead FRead;
     QElapsedTimer FStatsClock;
     int FLabelLocale = 0;
     QLocale FNumberLocale = QLocale::c();

@@ -63,6 +63,7 @@ void TIoPanelState::ShowPanelDI(const TDataBind& binding, const QByteArray& data
             continue;
         FLeds[n - 1] = quint8(data[k / 8]) & (1 << (k % 8));
         FLedKnown[n - 1] = true;
+        FLedStale[n - 1] = false;
     }
     Notify(pLeds);
 }
@@ -82,6 +83,7 @@ void TIoPanelState::ShowPanelDO(const TDataBind& binding, const QByteArray& data
         if (s.enabled && k / 8 < data.size()) {
             s.on = quint8(data[k / 8]) & (1 << (k % 8));
             s.known = true;
+            s.stale = false;
         }
         s.enabled = true;
     }
@@ -111,6 +113,7 @@ void TIoPanelState::SetMeterRaw(int n, int raw)
         return;
     Gauge& g = FMeters[n - 1];
     g.raw = raw;
+    g.stale = false;
     const bool current = n >= 5;
     g.text = current ? CurrentText(raw) : VoltageText(raw);
     g.overflow = raw > (current ? 20000 : 10000);
@@ -122,6 +125,7 @@ void TIoPanelState::SetThermometerRaw(int n, int raw)
         return;
     Gauge& g = FThermometers[n - 1];
     g.raw = raw;
+    g.stale = false;
     g.text = TemperatureText(raw);
     g.overflow = raw > 30000;
 }
@@ -136,6 +140,11 @@ bool TIoPanelState::LedKnown(int n) const
     return n >= 1 && n <= 8 && FLedKnown[n - 1];
 }
 
+bool TIoPanelState::LedStale(int n) const
+{
+    return n >= 1 && n <= 8 && FLedStale[n - 1];
+}
+
 TIoPanelState::Switch TIoPanelState::SwitchState(int n) const
 {
     return n >= 1 && n <= 16 ? FSwitches[n - 1] : Switch{};
@@ -146,8 +155,10 @@ void TIoPanelState::SetSwitch(int n, bool on, bool confirmed)
     if (n < 1 || n > 16)
         return;
     FSwitches[n - 1].on = on;
-    if (confirmed)
+    if (confirmed) {
         FSwitches[n - 1].known = true;
+        FSwitches[n - 1].stale = false;
+    }
     Notify(pSwitches);
 }
 
@@ -167,4 +178,46 @@ TIoPanelState::Gauge TIoPanelState::Meter(int n) const
 TIoPanelState::Gauge TIoPanelState::Thermometer(int n) const
 {
     return n >= 1 && n <= 2 ? FThermometers[n - 1] : Gauge{};
+}
+
+void TIoPanelState::MarkStale()
+{
+    for (size_t i = 0; i < FLeds.size(); ++i)
+        FLedStale[i] = FLedKnown[i];
+    for (Switch& s : FSwitches)
+        s.stale = s.known;
+    for (Gauge& g : FMeters)
+        g.stale = g.raw >= 0;
+    for (Gauge& g : FThermometers)
+        g.stale = g.raw >= 0;
+    for (TPart part : {pLeds, pSwitches, pMeters, pThermometers})
+        Notify(part);
+}
+
+void TIoPanelState::MarkStale(const TPanelTarget& target)
+{
+    const auto each = [&](int count, const std::function<void(int index)>& mark) {
+        for (int n = target.first; n < target.first + target.span; ++n)
+            if (n >= 1 && n <= count)
+                mark(n - 1);
+    };
+    switch (target.kind) {
+    case TPanelTarget::None: return;
+    case TPanelTarget::Leds:
+        each(int(FLeds.size()), [this](int i) { FLedStale[i] = FLedKnown[i]; });
+        Notify(pLeds);
+        return;
+    case TPanelTarget::Switches:
+        each(int(FSwitches.size()), [this](int i) { FSwitches[i].stale = FSwitches[i].known; });
+        Notify(pSwitches);
+        return;
+    case TPanelTarget::Meter:
+        each(int(FMeters.size()), [this](int i) { FMeters[i].stale = FMeters[i].raw >= 0; });
+        Notify(pMeters);
+        return;
+    case TPanelTarget::Thermometer:
+        each(int(FThermometers.size()), [this](int i) { FThermometers[i].stale = FThermometers[i].raw >= 0; });
+        Notify(pThermometers);
+        return;
+    }
 }

@@ -166,6 +166,7 @@ void TResponseDispatcher::Decode(const TDataBind& head, const QByteArray& data)
     case Tbcd:
     case TMACRead:
         if (const auto label = ValueCodec::DecodeLabel(head.DataType, data, FHost.LabelLocale())) {
+            FIo.SetInfo(label->label, label->value);
             FView.SetLabel(label->label, label->text);
             if (head.DataType == TMACRead)
                 g.GMacText = ValueCodec::MacDigits(data);

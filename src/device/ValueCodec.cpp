@@ -118,38 +118,40 @@ QString MacDigits(const QByteArray& data)
 std::optional<TLabelText> DecodeLabel(TDtaType type, const QByteArray& data, int locale)
 {
     const bool zh = locale == LocaleChinese;
+    // The prefix is the label's caption; the value is what the module said, kept
+    // apart so that a front end can re-caption the label without reading it again.
+    const auto labelled = [](const char* label, const QString& prefix, const QString& value) {
+        return TLabelText{QLatin1String(label), prefix + value, value};
+    };
     switch (type) {
     case TRversion:
         if (data.size() < 2)
             return std::nullopt;
         // Joined, not formatted: a refresh reads the version every round.
-        return TLabelText{QStringLiteral("cxLabel1"),
-                          (zh ? QStringLiteral("MCU软件版本") : QStringLiteral("MCU Software Version")) +
-                              QStringLiteral(":V") + QString::number(B(data, 0)) + QLatin1Char('.') +
-                              HexDigit(B(data, 1) >> 4) + QLatin1Char('.') + HexDigit(B(data, 1))};
+        return labelled("cxLabel1", zh ? QStringLiteral("MCU软件版本:") : QStringLiteral("MCU Software Version:"),
+                        QStringLiteral("V") + QString::number(B(data, 0)) + QLatin1Char('.') +
+                            HexDigit(B(data, 1) >> 4) + QLatin1Char('.') + HexDigit(B(data, 1)));
     case TYversion:
         if (data.size() < 2)
             return std::nullopt;
-        return TLabelText{QStringLiteral("cxLabel6"),
-                          (zh ? QStringLiteral("MCU硬件版本") : QStringLiteral("MCU Hardware Version")) +
-                              QStringLiteral(":V") + QString::number(B(data, 0)) + QLatin1Char('.') +
-                              HexDigit(B(data, 1) >> 4)};
-    case TLabel3: {
-        const QString prefix = zh ? QStringLiteral("设备名称:") : QStringLiteral("Dev Name:");
-        return TLabelText{QStringLiteral("cxLabel3"), prefix + Utf8Text(data).value_or(QString())};
-    }
+        return labelled("cxLabel6", zh ? QStringLiteral("MCU硬件版本:") : QStringLiteral("MCU Hardware Version:"),
+                        QStringLiteral("V") + QString::number(B(data, 0)) + QLatin1Char('.') +
+                            HexDigit(B(data, 1) >> 4));
+    case TLabel3:
+        return labelled("cxLabel3", zh ? QStringLiteral("设备名称:") : QStringLiteral("Dev Name:"),
+                        Utf8Text(data).value_or(QString()));
     case Tbcd:
         if (data.size() < 8)
             return std::nullopt;
-        return TLabelText{QStringLiteral("cxLabelDateTime"),
-                          QStringLiteral("20%1-%2-%3 %4:%5:%6 %7")
-                              .arg(Hex2(B(data, 0)), Hex2(B(data, 1)), Hex2(B(data, 2)), Hex2(B(data, 3)),
-                                   Hex2(B(data, 4)), Hex2(B(data, 5)))
-                              .arg(B(data, 7))};
+        return labelled("cxLabelDateTime", QString(),
+                        QStringLiteral("20%1-%2-%3 %4:%5:%6 %7")
+                            .arg(Hex2(B(data, 0)), Hex2(B(data, 1)), Hex2(B(data, 2)), Hex2(B(data, 3)),
+                                 Hex2(B(data, 4)), Hex2(B(data, 5)))
+                            .arg(B(data, 7)));
     case TMACRead:
         if (data.size() < 6)
             return std::nullopt;
-        return TLabelText{QStringLiteral("cxLabel24"), QStringLiteral("MAC:") + MacDigits(data)};
+        return labelled("cxLabel24", QStringLiteral("MAC:"), MacDigits(data));
     default: return std::nullopt;
     }
 }

@@ -29,7 +29,8 @@ std::optional<QString> Utf8Text(const QByteArray& bytes);
 // A label of the module information bar and its new text.
 struct TLabelText {
     QString label; // cxLabel1, cxLabel6, cxLabel3, cxLabelDateTime or cxLabel24
-    QString text;
+    QString text;  // the prefix of the locale, then the value
+    QString value; // the value alone ("V1.2.3", the device name, ...)
 };
 // The label a label-type reply fills (TRversion, TYversion, TLabel3, Tbcd, TMACRead),
 // with the prefix of the locale: Chinese under 2052, English under any other.

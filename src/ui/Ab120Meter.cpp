@@ -122,26 +122,31 @@ void TAb120Meter::paintEvent(QPaintEvent*)
         p.drawText(QRectF(c.x() - w / 2, c.y() - sfm.height() / 2, w, sfm.height()), Qt::AlignCenter, label);
     }
 
-    // Needle: a slim tapered blade; it pins at the ends beyond the range.
-    const qreal angle = AngleOf(sc.Fraction(Raw()));
-    const qreal len = radius - minor * 0.5;
-    const qreal half = qMax<qreal>(1.5, radius * 0.035);
-    QPainterPath needle;
-    needle.moveTo(Polar(pivot, len, angle));
-    needle.lineTo(Polar(pivot, half, angle + 90));
-    needle.lineTo(Polar(pivot, tail, angle + 180));
-    needle.lineTo(Polar(pivot, half, angle - 90));
-    needle.closeSubpath();
-    p.setBrush(NeedleBrushColor());
-    p.setPen(QPen(NeedlePenColor(), qMax<qreal>(1.0, radius * 0.014), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(needle);
+    // Needle: a slim tapered blade; it pins at the ends beyond the range. A value
+    // never read has none; a stale one is drawn faded.
+    const bool stale = ValueState() == vsStale;
+    if (ValueState() != vsUnknown) {
+        const qreal angle = AngleOf(sc.Fraction(Raw()));
+        const qreal len = radius - minor * 0.5;
+        const qreal half = qMax<qreal>(1.5, radius * 0.035);
+        QPainterPath needle;
+        needle.moveTo(Polar(pivot, len, angle));
+        needle.lineTo(Polar(pivot, half, angle + 90));
+        needle.lineTo(Polar(pivot, tail, angle + 180));
+        needle.lineTo(Polar(pivot, half, angle - 90));
+        needle.closeSubpath();
+        p.setBrush(stale ? Faded(NeedleBrushColor()) : NeedleBrushColor());
+        p.setPen(QPen(stale ? Faded(NeedlePenColor()) : NeedlePenColor(), qMax<qreal>(1.0, radius * 0.014),
+                      Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(needle);
+    }
 
-    p.setBrush(CenterBrushColor());
-    p.setPen(QPen(CenterPenColor(), 1));
+    p.setBrush(stale ? Faded(CenterBrushColor()) : CenterBrushColor());
+    p.setPen(QPen(stale ? Faded(CenterPenColor()) : CenterPenColor(), 1));
     p.drawEllipse(pivot, hub, hub);
 
     // Value text.
     p.setFont(valueFont);
     p.setPen(ValueTextColor(ScaleFontColor()));
-    p.drawText(QRectF(face.left(), pivot.y() + tail + 1, face.width(), valueH), Qt::AlignCenter, ValueText());
+    p.drawText(QRectF(face.left(), pivot.y() + tail + 1, face.width(), valueH), Qt::AlignCenter, ShownText());
 }

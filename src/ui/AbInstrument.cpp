@@ -47,7 +47,25 @@ void TAbInstrument::SetScaleFontColor(const QColor& color)
     update();
 }
 
+void TAbInstrument::SetValueState(TValueState state)
+{
+    if (state == FValueState)
+        return;
+    FValueState = state;
+    update();
+}
+
+QString TAbInstrument::ShownText() const
+{
+    return FValueState == vsUnknown ? QStringLiteral("—") : ValueText();
+}
+
 QColor TAbInstrument::ValueTextColor(const QColor& normal) const
 {
+    switch (FValueState) {
+    case vsUnknown: return normal;
+    case vsStale: return InstrumentColors::MedGray;
+    case vsLive: break;
+    }
     return IsOverflow() ? QColor(0xD0, 0x1C, 0x1C) : normal;
 }

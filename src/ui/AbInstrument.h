@@ -1,5 +1,6 @@
 #pragma once
 #include "ui/InstrumentScale.h"
+#include "ui/ValueState.h"
 
 #include <QColor>
 #include <QWidget>
@@ -23,6 +24,11 @@ public:
     double ShownValue() const { return FScale.Shown(FRaw); }
     QString ValueText() const { return FScale.ValueText(FRaw); }
     bool IsOverflow() const { return FScale.IsOverflow(FRaw); }
+    // Unknown: no needle or bar and "—" for the value; stale: the last value, faded.
+    TValueState ValueState() const { return FValueState; }
+    void SetValueState(TValueState state);
+    // The text under the scale: the value text, or "—" while the value is unknown.
+    QString ShownText() const;
 
     QColor CaptionColor() const { return FCaptionColor; }
     void SetCaptionColor(const QColor& color);
@@ -31,7 +37,8 @@ public:
     QColor ScaleFontColor() const { return FScaleFontColor; }
     void SetScaleFontColor(const QColor& color);
 
-    // The colour of the value text: red while the value is beyond the range.
+    // The colour of the value text: red while a live value is beyond the range,
+    // grey while the value is stale.
     QColor ValueTextColor(const QColor& normal) const;
 
 Q_SIGNALS:
@@ -41,6 +48,7 @@ private:
     TInstrumentScale FScale;
     QString FSignalName;
     int FRaw = 0;
+    TValueState FValueState = vsLive;
     QColor FCaptionColor;
     QColor FScaleColor;
     QColor FScaleFontColor;

@@ -34,6 +34,14 @@ bool TAbLed::IsLit() const
     return StatusBitSet(FStatusInt, FStatusBit);
 }
 
+void TAbLed::SetValueState(TValueState state)
+{
+    if (state == FValueState)
+        return;
+    FValueState = state;
+    update();
+}
+
 void TAbLed::SetCaption(const QString& caption)
 {
     FCaption = caption;
@@ -81,7 +89,16 @@ void TAbLed::paintEvent(QPaintEvent*)
     const QRectF lampArea(area.left(), area.top(), area.width(), area.height() - captionH);
     const qreal d = qMax<qreal>(6, qMin(lampArea.width(), lampArea.height()) - 6);
     const QRectF lamp(lampArea.center().x() - d / 2, lampArea.center().y() - d / 2, d, d);
-    PaintLamp(p, lamp, IsLit() ? FLitColor : FUnlitColor, IsLit());
+    switch (FValueState) {
+    case vsUnknown:
+        PaintLamp(p, lamp, InstrumentColors::Unknown, false);
+        p.setPen(InstrumentColors::MedGray);
+        p.setFont(ScaledFont(font(), d * 0.5));
+        p.drawText(lamp, Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    case vsLive: PaintLamp(p, lamp, IsLit() ? FLitColor : FUnlitColor, IsLit()); break;
+    case vsStale: PaintLamp(p, lamp, Faded(IsLit() ? FLitColor : FUnlitColor), false); break;
+    }
 
     if (!FCaption.isEmpty()) {
         p.setPen(FCaptionColor);

@@ -1,9 +1,12 @@
 #pragma once
+#include "ui/ValueState.h"
+
 #include <QColor>
 #include <QWidget>
 
 // A round indicator LED with its caption ("DI-1") under it. It shows one bit of a
 // status word: lit exactly when bit `StatusBit` of `StatusInt` is set. Clicks do nothing.
+// An input never read shows a neutral lamp with "?"; a stale one its state, faded.
 class TAbLed : public QWidget {
     Q_OBJECT
 public:
@@ -14,6 +17,8 @@ public:
     int StatusBit() const { return FStatusBit; }
     void SetStatusBit(int bit);
     bool IsLit() const;
+    TValueState ValueState() const { return FValueState; }
+    void SetValueState(TValueState state);
 
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& caption);
@@ -34,6 +39,7 @@ protected:
 private:
     int FStatusInt = 0;
     int FStatusBit = 0;
+    TValueState FValueState = vsLive;
     QString FCaption;
     QColor FLitColor;
     QColor FUnlitColor;

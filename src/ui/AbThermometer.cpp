@@ -45,7 +45,7 @@ void TAbThermometer::paintEvent(QPaintEvent*)
     const qreal valueH = QFontMetricsF(valueFont).height() + 2;
     p.setFont(valueFont);
     p.setPen(ValueTextColor(FBarFontColor));
-    p.drawText(QRectF(area.left(), area.bottom() - valueH, area.width(), valueH), Qt::AlignCenter, ValueText());
+    p.drawText(QRectF(area.left(), area.bottom() - valueH, area.width(), valueH), Qt::AlignCenter, ShownText());
 
     const QRectF mid(area.left(), area.top() + titleH + 2, area.width(), area.height() - titleH - valueH - 6);
     const QFont scaleFont = InstrumentFont(font(), unit * 0.048, 0.8, 1.3);
@@ -80,21 +80,25 @@ void TAbThermometer::paintEvent(QPaintEvent*)
     p.setBrush(QColor(0xFC, 0xFC, 0xFD));
     p.drawPath(glass.simplified());
 
-    // Liquid: bulb plus a column up to the value (pinned at the ends).
-    const qreal inset = qMax<qreal>(1.5, tube * 0.2);
-    const qreal level = yBottom - sc.Fraction(Raw()) * (yBottom - yTop);
-    QLinearGradient liquid(QPointF(tubeX, 0), QPointF(tubeX + tube, 0));
-    liquid.setColorAt(0, FBarColor.darker(115));
-    liquid.setColorAt(0.4, FBarColor.lighter(115));
-    liquid.setColorAt(1, FBarColor.darker(125));
-    p.setPen(Qt::NoPen);
-    p.setBrush(liquid);
-    p.drawRect(QRectF(tubeX + inset, level, tube - 2 * inset, bulbC.y() - level));
-    QRadialGradient bulbGrad(bulbC - QPointF(bulb * 0.15, bulb * 0.15), bulb * 0.55);
-    bulbGrad.setColorAt(0, FBarColor.lighter(135));
-    bulbGrad.setColorAt(1, FBarColor.darker(120));
-    p.setBrush(bulbGrad);
-    p.drawEllipse(bulbC, bulb / 2 - inset, bulb / 2 - inset);
+    // Liquid: bulb plus a column up to the value (pinned at the ends). A value never
+    // read leaves the glass empty; a stale one is drawn faded.
+    if (ValueState() != vsUnknown) {
+        const QColor bar = ValueState() == vsStale ? Faded(FBarColor) : FBarColor;
+        const qreal inset = qMax<qreal>(1.5, tube * 0.2);
+        const qreal level = yBottom - sc.Fraction(Raw()) * (yBottom - yTop);
+        QLinearGradient liquid(QPointF(tubeX, 0), QPointF(tubeX + tube, 0));
+        liquid.setColorAt(0, bar.darker(115));
+        liquid.setColorAt(0.4, bar.lighter(115));
+        liquid.setColorAt(1, bar.darker(125));
+        p.setPen(Qt::NoPen);
+        p.setBrush(liquid);
+        p.drawRect(QRectF(tubeX + inset, level, tube - 2 * inset, bulbC.y() - level));
+        QRadialGradient bulbGrad(bulbC - QPointF(bulb * 0.15, bulb * 0.15), bulb * 0.55);
+        bulbGrad.setColorAt(0, bar.lighter(135));
+        bulbGrad.setColorAt(1, bar.darker(120));
+        p.setBrush(bulbGrad);
+        p.drawEllipse(bulbC, bulb / 2 - inset, bulb / 2 - inset);
+    }
 
     // Scale.
     const qreal tickX = x0 + bulb + gap;

@@ -37,6 +37,14 @@ bool TAbToggleSwitch::IsOn() const
     return StatusBitSet(FStatusInt, FStatusBit);
 }
 
+void TAbToggleSwitch::SetValueState(TValueState state)
+{
+    if (state == FValueState)
+        return;
+    FValueState = state;
+    update();
+}
+
 void TAbToggleSwitch::SetCaption(const QString& caption)
 {
     FCaption = caption;
@@ -134,11 +142,16 @@ void TAbToggleSwitch::paintEvent(QPaintEvent*)
     qreal w = h / 2.2;
     const QRectF track(body.center().x() - w / 2, body.center().y() - h / 2, w, h);
     const bool on = IsOn();
+    const bool unknown = FValueState == vsUnknown;
+    const bool stale = FValueState == vsStale;
     const qreal radius = w / 2;
 
     QPainterPath pill;
     pill.addRoundedRect(track, radius, radius);
-    const QColor fill = on ? FOnColor : FOffColor;
+    const QColor fill = unknown ? InstrumentColors::Unknown
+                        : stale ? Faded(on ? FOnColor : FOffColor)
+                        : on    ? FOnColor
+                                : FOffColor;
     QLinearGradient trackGrad(track.topLeft(), track.topRight());
     trackGrad.setColorAt(0, fill.darker(112));
     trackGrad.setColorAt(0.5, fill);
@@ -147,33 +160,39 @@ void TAbToggleSwitch::paintEvent(QPaintEvent*)
     p.setPen(QPen(FBevelColor, qMax<qreal>(1.0, w * 0.05)));
     p.drawPath(pill);
 
-    // Knob: up when on, down when off.
+    // Knob: up when on, down when off, in the middle while the state is unknown.
     const qreal pad = qMax<qreal>(2.0, w * 0.1);
     const qreal kd = w - 2 * pad;
-    const QRectF knob(track.left() + pad, on ? track.top() + pad : track.bottom() - pad - kd, kd, kd);
+    const qreal knobTop = unknown ? track.center().y() - kd / 2 : on ? track.top() + pad : track.bottom() - pad - kd;
+    const QRectF knob(track.left() + pad, knobTop, kd, kd);
     QLinearGradient knobGrad(knob.topLeft(), knob.bottomLeft());
     knobGrad.setColorAt(0, FHighlightColor);
     knobGrad.setColorAt(1, FFaceColor.darker(108));
     p.setBrush(knobGrad);
     p.setPen(QPen(FBevelColor.darker(110), qMax<qreal>(0.8, w * 0.04)));
     p.drawEllipse(knob);
-    // Grip lines on the knob.
-    p.setPen(QPen(FBevelColor.lighter(120), qMax<qreal>(0.8, w * 0.035), Qt::SolidLine, Qt::RoundCap));
-    for (int i = -1; i <= 1; ++i) {
-        const qreal y = knob.center().y() + i * kd * 0.14;
-        p.drawLine(QPointF(knob.center().x() - kd * 0.2, y), QPointF(knob.center().x() + kd * 0.2, y));
-    }
-
-    // "on" / "off" in the free half of the track.
-    const QString text = on ? QStringLiteral("on") : QStringLiteral("off");
     QFont tf = font();
     tf.setPixelSize(qMax(7, qRound(w * 0.36)));
     tf.setBold(true);
     p.setFont(tf);
-    p.setPen(FFontColor);
-    const QRectF free = on ? QRectF(track.left(), knob.bottom(), w, track.bottom() - knob.bottom())
-                           : QRectF(track.left(), track.top(), w, knob.top() - track.top());
-    p.drawText(free, Qt::AlignCenter, text);
+    if (unknown) {
+        // Neither "on" nor "off": a question mark on the knob.
+        p.setPen(InstrumentColors::MedGray);
+        p.drawText(knob, Qt::AlignCenter, QStringLiteral("?"));
+    } else {
+        // Grip lines on the knob.
+        p.setPen(QPen(FBevelColor.lighter(120), qMax<qreal>(0.8, w * 0.035), Qt::SolidLine, Qt::RoundCap));
+        for (int i = -1; i <= 1; ++i) {
+            const qreal y = knob.center().y() + i * kd * 0.14;
+            p.drawLine(QPointF(knob.center().x() - kd * 0.2, y), QPointF(knob.center().x() + kd * 0.2, y));
+        }
+        // "on" / "off" in the free half of the track.
+        p.setFont(tf);
+        p.setPen(stale ? InstrumentColors::MedGray : FFontColor);
+        const QRectF free = on ? QRectF(track.left(), knob.bottom(), w, track.bottom() - knob.bottom())
+                               : QRectF(track.left(), track.top(), w, knob.top() - track.top());
+        p.drawText(free, Qt::AlignCenter, on ? QStringLiteral("on") : QStringLiteral("off"));
+    }
 
     if (!FCaption.isEmpty()) {
         p.setFont(font());

@@ -1,4 +1,6 @@
 #pragma once
+#include "ui/ValueState.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -6,7 +8,9 @@
 // "off") and its caption ("DO-1") under it. Like the LED it shows one bit of a
 // status word. A left click first emits MouseDown, so that a handler sees the state
 // before the click (and may disable the switch while it sends a write), and then
-// flips the switch's own displayed state. A disabled switch ignores clicks.
+// flips the switch's own displayed state. A disabled switch ignores clicks. An
+// output never read shows a neutral track with the knob in the middle and "?"; a
+// stale one its state, faded.
 class TAbToggleSwitch : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +21,8 @@ public:
     int StatusBit() const { return FStatusBit; }
     void SetStatusBit(int bit);
     bool IsOn() const;
+    TValueState ValueState() const { return FValueState; }
+    void SetValueState(TValueState state);
 
     // The output number (1..16) the switch stands for.
     int Tag() const { return FTag; }
@@ -56,6 +62,7 @@ private:
     int FStatusInt = 0;
     int FStatusBit = 0;
     int FTag = 0;
+    TValueState FValueState = vsLive;
     QString FCaption;
     QColor FFaceColor;
     QColor FHighlightColor;

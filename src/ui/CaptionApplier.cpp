@@ -1,6 +1,7 @@
 #include "ui/CaptionApplier.h"
 
 #include "ui/AbInstrument.h"
+#include "ui/FrameLogicCmd.h"
 #include "ui/VerticalGrid.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,21 @@ TVerticalGrid* GridWith(QWidget* root, const QString& name, bool category)
     for (TVerticalGrid* grid : root->findChildren<TVerticalGrid*>())
         if (category ? grid->HasCategory(name) : grid->HasRow(name))
             return grid;
+    return nullptr;
+}
+
+// The window's own control of that name. A logic row is a frame of its own whose
+// controls keep the frame's names (its hidden cxLabel1 is not the software version
+// label); the row captions itself.
+QObject* OwnControl(QWidget* root, const QString& name)
+{
+    for (QObject* o : root->findChildren<QObject*>(name)) {
+        bool inFrame = false;
+        for (QObject* up = o->parent(); up && up != root && !inFrame; up = up->parent())
+            inFrame = qobject_cast<TFrameLogicCmd*>(up) != nullptr;
+        if (!inFrame)
+            return o;
+    }
     return nullptr;
 }
 
@@ -89,7 +105,7 @@ bool ApplyCaption(QWidget* root, const TrCaption& c)
         return false;
     case ckCaption:
     case ckText:
-        if (QObject* o = root->findChild<QObject*>(c.ObjectName))
+        if (QObject* o = OwnControl(root, c.ObjectName))
             return SetText(o, c.Text);
         return false;
     }

@@ -6,7 +6,8 @@ class QObject;
 class QWidget;
 
 // Puts the texts of the caption map on the main window's controls, found by their
-// objectName under `root`. An editor box of a drop-down (a serial setting, a search
+// objectName under `root` (never inside a logic row, whose controls share names
+// with the window's). An editor box of a drop-down (a serial setting, a search
 // setting) shows its caption in a label of its own: link the two with
 // SetCaptionLabel so that the box's name carries the caption.
 void SetCaptionLabel(QWidget* editor, QLabel* label);

@@ -117,6 +117,11 @@ TFrmMain::~TFrmMain()
     // drops every pending request and closes the channels.
     ResourceStrings().RemoveListener(this);
     StoreProperties();
+    // A window destroyed while shown loses its focus on the way: an editor's
+    // "editing finished" (a typed IP, a grid value) must not reach the window's
+    // handlers, and through them the core, any more.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     FCore.reset();
 }
 
@@ -339,6 +344,7 @@ void TFrmMain::ApplyLayout(const TLayout& layout)
     }
     FIoPage->SetLabel6Width(layout.label6Width);
     FIoPage->ApplyLooks(layout);
+    FIoPage->ShowAll(FCore->Io());
     FParamPage->RzSpacerReset->setVisible(layout.Visible(QStringLiteral("cxButtonReset"), false));
     const auto conversionError = [this](const QString& text) { FHooks.ConversionError(text); };
     FParamPage->cxGroupBoxReportParam->Bind(FCore.get(), conversionError);
@@ -376,6 +382,12 @@ void TFrmMain::TranslationChanged()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ApplyCaptions(this, CaptionsFor(G().GSelectType));
+    // The module information labels keep the values read under their new captions.
+    FIoPage->SetInfoCaptions(ResStr(TRes::resCptcxLabelDevName), ResStr(TRes::resCptcxLabelMCUVerS),
+                             ResStr(TRes::resCptcxLabelMCUVerH));
+    // The tooltips of values not read or no longer live speak the new language too.
+    if (FCore)
+        FIoPage->ShowAll(FCore->Io());
     // The serial search button swaps its two actions during a scan: both carry the
     // language's texts, and the button shows the one it holds now.
     FActions.ActionUartSearch->setText(ResStr(TRes::resCptcxLabelSearch));

@@ -209,7 +209,6 @@ private:
     ITickTimer* FRefreshTimer = nullptr; // owned by the core
     std::unique_ptr<TDeviceCore> FCore;
     TLayout FLayout;
-    QString FTypedIp; // a module IP typed into the network lookup box
     TUdpTrx* FUdpTrx = nullptr;               // child of the window
     QStandardItemModel* FFoundDevs = nullptr; // child of the window
     int FALogWidth = 0;

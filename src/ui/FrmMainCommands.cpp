@@ -83,6 +83,11 @@ void TFrmMain::ConnectSignals()
     connect(p->cxButtonModbus, &QPushButton::clicked, this,
             [this] { FCore->cxButtonModbusClick(FHooks.AskModbusAddress); });
 
+    // A read that ends in time-outs says so: the bar alone would just vanish.
+    connect(FCore.get(), &TDeviceCore::FullReadFailed, this, [this](int unanswered, int requests) {
+        WarnLog(OwnResStr(TOwnRes::resWarnReadFailed).arg(unanswered).arg(requests));
+    });
+
     connect(FIoPage, &TFrmMainIoPage::SwitchMouseDown, this, &TFrmMain::AbToggleSwitch1MouseDown);
     // The switch flips its own picture after the handler; the core's state stands.
     connect(FIoPage, &TFrmMainIoPage::SwitchFlipped, this, [this] { FIoPage->ShowSwitches(FCore->Io()); });
@@ -164,9 +169,11 @@ std::optional<int> TFrmMain::NetDeviceId(const QString& ip) const
 {
     if (const auto found = FoundDeviceId(ip))
         return found;
-    if (FTypedIp.isEmpty() || ip.trimmed() != FTypedIp)
+    if (!ParseIpv4Text(ip))
         return std::nullopt;
-    // A module typed by hand answers at the chosen address, 1 when none is chosen.
+    // A module typed by hand answers at the chosen address, 1 when none is chosen,
+    // whether Enter was pressed or not: the network mode has no address box, and 0
+    // is the broadcast address, which every module behind a gateway takes.
     const int id = G().GDevId;
     return (id >= 1 && id <= 253) ? id : 1;
 }
@@ -183,8 +190,6 @@ void TFrmMain::cxLookupUDPSearchPropertiesChange()
     }
     // A found module is used at the address it reported; an address typed by hand
     // that no module reported keeps the chosen device address (see NetDeviceId).
-    if (!FoundDeviceId(text))
-        FTypedIp = text;
     UseNetModule(text, G().GNetPort, *NetDeviceId(text));
 }
 

@@ -1,5 +1,6 @@
 #include "ui/FrmMainIoPage.h"
 
+#include "app/ResourceStrings.h"
 #include "device/IoPanelState.h"
 #include "device/ModelLayout.h"
 #include "ui/Ab120Meter.h"
@@ -29,6 +30,20 @@ int StatusOf(int bit, bool on)
 {
     return on ? (1 << bit) : 0;
 }
+
+TValueState StateOf(bool known, bool stale)
+{
+    return !known ? vsUnknown : stale ? vsStale : vsLive;
+}
+
+// What a state means, for the tooltip; nothing on an instrument the model lacks, which
+// has no value to explain.
+QString StateTip(TValueState state, bool inactive)
+{
+    if (inactive || state == vsLive)
+        return QString();
+    return OwnResStr(state == vsUnknown ? TOwnRes::resHintValueUnknown : TOwnRes::resHintValueStale);
+}
 } // namespace
 
 QFrame* TFrmMainIoPage::MakePanel(const char* name)
@@ -55,10 +70,11 @@ TFrmMainIoPage::TFrmMainIoPage(QWidget* parent) : QWidget(parent)
     info->setContentsMargins(8, 4, 8, 6);
     info->setHorizontalSpacing(12);
     info->setVerticalSpacing(3);
-    cxLabel3 = InfoLabel(cxGroupBox3, "cxLabel3", QStringLiteral("设备名称:"));
-    cxLabel1 = InfoLabel(cxGroupBox3, "cxLabel1", QStringLiteral("MCU软件版本:"));
+    SetInfoCaptions(QStringLiteral("设备名称:"), QStringLiteral("MCU软件版本:"), QStringLiteral("MCU硬件版本:"));
+    cxLabel3 = InfoLabel(cxGroupBox3, "cxLabel3", FNameCaption);
+    cxLabel1 = InfoLabel(cxGroupBox3, "cxLabel1", FSoftwareCaption);
     cxLabel24 = InfoLabel(cxGroupBox3, "cxLabel24", QStringLiteral("MAC:"));
-    cxLabel6 = InfoLabel(cxGroupBox3, "cxLabel6", QStringLiteral("MCU硬件版本:"));
+    cxLabel6 = InfoLabel(cxGroupBox3, "cxLabel6", FHardwareCaption);
     cxLabel4 = InfoLabel(cxGroupBox3, "cxLabel4", QStringLiteral("设备类型:"));
     cxLabel5 = InfoLabel(cxGroupBox3, "cxLabel5", QStringLiteral("云平台ID:"));
     cxLabel4->hide();
@@ -106,6 +122,7 @@ TFrmMainIoPage::TFrmMainIoPage(QWidget* parent) : QWidget(parent)
         sw->setMinimumHeight(92);
         connect(sw, &TAbToggleSwitch::MouseDown, this, [this, i] { Q_EMIT SwitchMouseDown(i); });
         connect(sw, &TAbToggleSwitch::Flipped, this, [this, i] { Q_EMIT SwitchFlipped(i); });
+        sw->SetValueState(vsUnknown); // nothing read yet
         FSwitches[i - 1] = sw;
         (i <= 8 ? outs : outs2)->addWidget(sw);
     }
@@ -119,6 +136,7 @@ TFrmMainIoPage::TFrmMainIoPage(QWidget* parent) : QWidget(parent)
         led->SetStatusBit(i - 1);
         led->SetCaption(QStringLiteral("DI-%1").arg(i));
         led->setMinimumHeight(58);
+        led->SetValueState(vsUnknown);
         FLeds[i - 1] = led;
         ins->addWidget(led);
     }
@@ -150,6 +168,7 @@ TFrmMainIoPage::TFrmMainIoPage(QWidget* parent) : QWidget(parent)
         if (i <= 4)
             m->SetScale(TInstrumentScale::Voltage());
         m->SetSignalName(QString::fromUtf8(names[i - 1]));
+        m->SetValueState(vsUnknown);
         FMeters[i - 1] = m;
         (first ? meters : meters2)->addWidget(m, i <= 4 ? 0 : 1, (i - 1) % 2);
     }
@@ -161,6 +180,7 @@ TFrmMainIoPage::TFrmMainIoPage(QWidget* parent) : QWidget(parent)
     for (TAbThermometer* t : {FThermo4, FThermo3}) {
         t->SetScale(TInstrumentScale::Temperature());
         t->SetSignalName(QStringLiteral("温度(℃)"));
+        t->SetValueState(vsUnknown);
     }
     auto* thermos = new QHBoxLayout(RzPanel2);
     thermos->setContentsMargins(10, 6, 10, 6);
@@ -176,6 +196,26 @@ TFrmMainIoPage::TFrmMainIoPage(QWidget* parent) : QWidget(parent)
     page->addStretch(0);
 }
 
+void TFrmMainIoPage::SetInfoCaptions(const QString& name, const QString& software, const QString& hardware)
+{
+    FNameCaption = name;
+    FSoftwareCaption = software;
+    FHardwareCaption = hardware;
+}
+
+void TFrmMainIoPage::ShowInfo(const TIoPanelState& io)
+{
+    const struct {
+        QLabel* label;
+        QString caption;
+    } labels[] = {{cxLabel3, FNameCaption},
+                  {cxLabel1, FSoftwareCaption},
+                  {cxLabel6, FHardwareCaption},
+                  {cxLabel24, QStringLiteral("MAC:")}};
+    for (const auto& l : labels)
+        l.label->setText(l.caption + io.Info(l.label->objectName()).value_or(QString()));
+}
+
 void TFrmMainIoPage::SetLabel6Width(int width)
 {
     cxLabel6->setFixedWidth(width);
@@ -184,9 +224,11 @@ void TFrmMainIoPage::SetLabel6Width(int width)
 void TFrmMainIoPage::ApplyLooks(const TLayout& layout)
 {
     QList<TAbLed*> leds;
-    for (TAbLed* l : FLeds)
-        if (layout.Inactive(l->objectName()))
-            leds.append(l);
+    for (int i = 0; i < 8; ++i) {
+        FLedInactive[i] = layout.Inactive(FLeds[i]->objectName());
+        if (FLedInactive[i])
+            leds.append(FLeds[i]);
+    }
     GreyOutLeds(leds);
     QList<TAbToggleSwitch*> switches;
     for (int i = 0; i < 16; ++i) {
@@ -196,22 +238,41 @@ void TFrmMainIoPage::ApplyLooks(const TLayout& layout)
     }
     GreyOutSwitches(switches);
     QList<TAb120Meter*> active, inactive;
-    for (TAb120Meter* m : FMeters)
-        (layout.Inactive(m->objectName()) ? inactive : active).append(m);
+    for (int i = 0; i < 8; ++i) {
+        FMeterInactive[i] = layout.Inactive(FMeters[i]->objectName());
+        (FMeterInactive[i] ? inactive : active).append(FMeters[i]);
+    }
     SetMeterLook(active, true);
     SetMeterLook(inactive, false);
     QList<TAbThermometer*> thermos;
-    for (TAbThermometer* t : {FThermo4, FThermo3})
-        if (layout.Inactive(t->objectName()))
-            thermos.append(t);
+    for (int n = 1; n <= 2; ++n) {
+        FThermometerInactive[n - 1] = layout.Inactive(Thermometer(n)->objectName());
+        if (FThermometerInactive[n - 1])
+            thermos.append(Thermometer(n));
+    }
     GreyOutThermometers(thermos);
     RzPanel5->raise(); // it covers the LEDs when shown
 }
 
+void TFrmMainIoPage::ShowAll(const TIoPanelState& io)
+{
+    ShowLeds(io);
+    ShowSwitches(io);
+    ShowMeters(io);
+    ShowThermometers(io);
+    ShowInfo(io);
+}
+
 void TFrmMainIoPage::ShowLeds(const TIoPanelState& io)
 {
-    for (int i = 1; i <= 8; ++i)
-        FLeds[i - 1]->SetStatusInt(StatusOf(i - 1, io.Led(i)));
+    for (int i = 1; i <= 8; ++i) {
+        const TValueState state = StateOf(io.LedKnown(i), io.LedStale(i));
+        TAbLed* led = FLeds[i - 1];
+        led->SetStatusInt(StatusOf(i - 1, io.Led(i)));
+        // An LED or switch the model lacks keeps its grey inactive look.
+        led->SetValueState(FLedInactive[i - 1] ? vsLive : state);
+        led->setToolTip(StateTip(state, FLedInactive[i - 1]));
+    }
 }
 
 void TFrmMainIoPage::ShowSwitches(const TIoPanelState& io)
@@ -221,6 +282,9 @@ void TFrmMainIoPage::ShowSwitches(const TIoPanelState& io)
         TAbToggleSwitch* sw = FSwitches[i - 1];
         sw->SetStatusInt(StatusOf(sw->StatusBit(), s.on));
         sw->setEnabled(s.enabled && !FSwitchInactive[i - 1]);
+        const TValueState state = StateOf(s.known, s.stale);
+        sw->SetValueState(FSwitchInactive[i - 1] ? vsLive : state);
+        sw->setToolTip(StateTip(state, FSwitchInactive[i - 1]));
     }
 }
 
@@ -230,6 +294,10 @@ void TFrmMainIoPage::ShowMeters(const TIoPanelState& io)
         const TIoPanelState::Gauge g = io.Meter(i);
         if (g.raw >= 0)
             FMeters[i - 1]->SetRaw(g.raw);
+        // An instrument the model lacks shows no value, whatever its register holds.
+        const TValueState state = FMeterInactive[i - 1] ? vsUnknown : StateOf(g.raw >= 0, g.stale);
+        FMeters[i - 1]->SetValueState(state);
+        FMeters[i - 1]->setToolTip(StateTip(state, FMeterInactive[i - 1]));
     }
 }
 
@@ -239,5 +307,8 @@ void TFrmMainIoPage::ShowThermometers(const TIoPanelState& io)
         const TIoPanelState::Gauge g = io.Thermometer(n);
         if (g.raw >= 0)
             Thermometer(n)->SetRaw(g.raw);
+        const TValueState state = FThermometerInactive[n - 1] ? vsUnknown : StateOf(g.raw >= 0, g.stale);
+        Thermometer(n)->SetValueState(state);
+        Thermometer(n)->setToolTip(StateTip(state, FThermometerInactive[n - 1]));
     }
 }

@@ -49,7 +49,14 @@ public:
     // cxLabel6 width of the layout (214 beside the MAC label, else 554).
     void SetLabel6Width(int width);
 
-    // Paint the IO state.
+    // The module information labels show their caption followed by the value the IO
+    // state holds (the caption alone before the first read); "MAC:" is its own caption.
+    void SetInfoCaptions(const QString& name, const QString& software, const QString& hardware);
+    void ShowInfo(const TIoPanelState& io);
+
+    // Paint the IO state. A value never read looks unknown, one no longer live stale,
+    // each with a tooltip that says so (in the language of the moment).
+    void ShowAll(const TIoPanelState& io);
     void ShowLeds(const TIoPanelState& io);
     void ShowSwitches(const TIoPanelState& io);
     void ShowMeters(const TIoPanelState& io);
@@ -70,4 +77,10 @@ private:
     TAbThermometer* FThermo4 = nullptr;
     TAbThermometer* FThermo3 = nullptr;
     std::array<bool, 16> FSwitchInactive{};
+    std::array<bool, 8> FLedInactive{};
+    std::array<bool, 8> FMeterInactive{};
+    std::array<bool, 2> FThermometerInactive{}; // 1: AbThermometer4
+    QString FNameCaption;
+    QString FSoftwareCaption;
+    QString FHardwareCaption;
 };

@@ -69,7 +69,6 @@ void TFrmMain::ClearFoundDevices()
         FDeviceBar->cxLookupUDPSearch->setCurrentIndex(-1);
         FDeviceBar->cxLookupUDPSearch->setEditText(QString());
     }
-    FTypedIp.clear();
     FCore->SetNetLookupText(QString());
     FDeviceBar->cxLabel7->setText(QStringLiteral("0"));
     G().GDevId = 0;

@@ -31,8 +31,13 @@ void TFrmMain::RowValuesChanged(const TGridRow& row)
 
 void TFrmMain::SetLabel(const QString& name, const QString& text)
 {
-    if (auto* label = findChild<QLabel*>(name))
-        label->setText(text);
+    // The labels are the pages' own, not found by name: a logic row has a label of
+    // the software version label's name. The IO page puts its captions (those of the
+    // language now active) before the values the core keeps.
+    if (name == FParamPage->cxLabelDateTime->objectName())
+        FParamPage->cxLabelDateTime->setText(text);
+    else
+        FIoPage->ShowInfo(FCore->Io());
 }
 
 void TFrmMain::SetProgress(int percent)
@@ -112,7 +117,6 @@ void TFrmMain::ClearAddressBoxes()
     FDeviceBar->cxLookupUartSearch->setCurrentIndex(-1);
     FDeviceBar->cxLookupUartSearch->setPlaceholderText(QString());
     FDeviceBar->cxLookupUDPSearch->setEditText(QString());
-    FTypedIp.clear();
     FCore->SetNetLookupText(QString());
 }
 

@@ -1,5 +1,7 @@
 #include "ui/InstrumentPaint.h"
 
+#include "ui/InstrumentColors.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -11,6 +13,13 @@ bool StatusBitSet(int status, int bit)
     if (bit < 0 || bit > 31)
         return false;
     return (quint32(status) >> bit) & 1u;
+}
+
+QColor Faded(const QColor& color)
+{
+    const QColor& base = InstrumentColors::StaleBase;
+    const auto mix = [](int a, int b) { return (2 * a + 3 * b) / 5; };
+    return QColor(mix(color.red(), base.red()), mix(color.green(), base.green()), mix(color.blue(), base.blue()));
 }
 
 void PaintLamp(QPainter& p, const QRectF& lamp, const QColor& color, bool lit)

@@ -10,6 +10,9 @@ class QPainter;
 // Bit `bit` of `status`; bits outside 0..31 are never set.
 bool StatusBitSet(int status, int bit);
 
+// `color` washed out towards a light grey: the look of a value that is no longer live.
+QColor Faded(const QColor& color);
+
 // A round lamp with a bezel and a lens; `lit` adds a soft glow.
 void PaintLamp(QPainter& p, const QRectF& lamp, const QColor& color, bool lit);
 

@@ -3,12 +3,14 @@
 #include "RecordingView.h"
 #include "WaitUntil.h"
 #include "device/ModelCatalog.h"
+#include "device/RequestBuilder.h"
 #include "link/ModbusRtu.h"
 #include "link/ProcessValues.h"
 #include "log/MemoryLogPane.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -97,7 +99,7 @@ TEST_F(DeviceCoreTest, ConnectedWithoutADeviceAddressAsksForOne)
     EXPECT_TRUE(core->Queue().IsEmpty());
 }
 
-TEST_F(DeviceCoreTest, ModuleNotAmongTheSearchResultsIsReadAtAddressZero)
+TEST_F(DeviceCoreTest, ModuleNotAmongTheSearchResultsIsNeverAskedAtAddressZero)
 {
     TSilentModule module;
     core->ActionUseTcpExecute();
@@ -105,10 +107,13 @@ TEST_F(DeviceCoreTest, ModuleNotAmongTheSearchResultsIsReadAtAddressZero)
     G().GDevId = 5;
     core->SetNetLookupText(QStringLiteral("127.0.0.1"));
     core->TCPQueryData();
+    // No search result names its address: none is chosen, and the read is refused
+    // rather than sent to 0, the broadcast address.
     EXPECT_EQ(G().GDevId, 0);
-    ASSERT_FALSE(core->Queue().IsEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
-    EXPECT_EQ(quint8(module.received[0]), 0);
+    EXPECT_TRUE(core->Queue().IsEmpty());
+    EXPECT_TRUE(Warned(QStringLiteral("Please select device ID first.")));
+    ASSERT_TRUE(WaitUntil([this] { return core->ClientSocket1().IsConnected(); }));
+    EXPECT_TRUE(module.received.isEmpty());
 
     // Found among them: its address, and the built-in web page button.
     TCoreInternals::ClientSocket1(*core).Close();
@@ -118,6 +123,107 @@ TEST_F(DeviceCoreTest, ModuleNotAmongTheSearchResultsIsReadAtAddressZero)
     EXPECT_EQ(G().GDevId, 9);
     EXPECT_EQ(G().GDevIp, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(view.webpageShown, 1);
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
+    EXPECT_EQ(quint8(module.received[0]), 9);
+}
+
+// Whatever asks for it, no request goes to an address outside 1..253: 0 is the
+// broadcast address (a write there reaches every module behind a gateway), and an
+// address beyond a byte would wrap to another module's.
+TEST_F(DeviceCoreTest, NoRequestGoesToAnAddressOutsideTheModulesRange)
+{
+    TSilentModule module;
+    ConnectTo(module, 1);
+    const TDataBind* command = core->Map().Entry(179);
+    ASSERT_NE(command, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+    } cases[] = {
+        {"read at 0", [&] { core->QueryData(0); }},
+        {"read at 254", [&] { core->QueryData(254); }},
+        {"read at 256", [&] { core->QueryData(256); }},
+        {"read at -1", [&] { core->QueryData(-1); }},
+        {"write at 0", [&] { core->Submit(RequestBuilder::WriteRegister(*command, 0, 1)); }},
+        {"batch with one at 0",
+         [&] {
+             std::vector<std::unique_ptr<TDataBind>> batch;
+             batch.push_back(RequestBuilder::WriteRegister(*command, 1, 1));
+             batch.push_back(RequestBuilder::WriteRegister(*command, 0, 1));
+             core->Submit(std::move(batch));
+         }},
+    };
+    for (const auto& c : cases) {
+        pane.Clear();
+        c.ask();
+        EXPECT_TRUE(core->Queue().IsEmpty()) << c.what;
+        EXPECT_EQ(pane.Texts().filter(QStringLiteral("Please select device ID first.")).size(), 1) << c.what;
+    }
+    // The same write to the module's address goes out: the silent module sees it.
+    core->Submit(RequestBuilder::WriteRegister(*command, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
+    EXPECT_EQ(module.received.left(8), AppendCrc(BuildWriteSingleRegister(1, 179, 0x0001)));
+}
+
+// Auto-refresh started on a typed module before any read: the tick that connects
+// chooses its address as a read does, and the next tick polls it there.
+TEST_F(DeviceCoreTest, AutoRefreshOnAModuleNotReadYetPollsItsAddress)
+{
+    TSilentModule module;
+    core->ActionUseTcpExecute();
+    G().GNetPort = module.Port();
+    core->SetNetDeviceLookup(
+        [](const QString& ip) { return ip == QLatin1String("127.0.0.1") ? std::optional<int>(1) : std::nullopt; });
+    core->SetNetLookupText(QStringLiteral("127.0.0.1"));
+    core->dxToggleSwitch1Click(true);
+    refreshTimer->Fire(); // connects
+    EXPECT_EQ(G().GDevId, 1);
+    ASSERT_TRUE(WaitUntil([this] { return core->ClientSocket1().IsConnected(); }));
+    refreshTimer->Fire(); // polls
+    EXPECT_TRUE(core->AutoRefresh());
+    ASSERT_FALSE(core->Queue().IsEmpty());
+    sendTimer->Fire(); // the send timer takes what the tick queued
+    ASSERT_TRUE(WaitUntil([&] { return module.received.size() >= 8; }));
+    EXPECT_EQ(quint8(module.received[0]), 1);
+
+    // With nothing chosen the tick warns and switches auto-refresh off.
+    core->ActionUseUartExecute();
+    core->ActionUseTcpExecute();
+    core->SetNetLookupText(QString());
+    G().GDevId = 0;
+    core->dxToggleSwitch1Click(true);
+    refreshTimer->Fire();
+    EXPECT_FALSE(core->AutoRefresh());
+    EXPECT_TRUE(Warned(QStringLiteral("设备未连接，请先搜索设备")));
+}
+
+// A full read that the module leaves unanswered ends with FullReadFailed; one the user
+// ends (a mode change) before any time-out does not.
+TEST_F(DeviceCoreTest, AFullReadLeftUnansweredSaysSo)
+{
+    TSilentModule module;
+    ConnectTo(module, 1);
+    QList<QPair<int, int>> failed;
+    QObject::connect(core.get(), &TDeviceCore::FullReadFailed, [&](int unanswered, int requests) {
+        failed.append({unanswered, requests});
+    });
+    core->QueryData(1);
+    const int requests = core->Queue().Count();
+    ASSERT_GT(requests, 10);
+    // Three waiting ticks per request; the queue gives up after a few in a row.
+    for (int i = 0; i < 4 * requests && !core->Queue().IsEmpty(); ++i)
+        sendTimer->Fire();
+    EXPECT_TRUE(core->Queue().IsEmpty());
+    EXPECT_GT(core->Queue().TimedOutTotal(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !failed.isEmpty(); }));
+    EXPECT_EQ(failed, (QList<QPair<int, int>>{{requests, requests}}));
+
+    ASSERT_TRUE(WaitUntil([this] { return core->ClientSocket1().IsConnected(); }));
+    core->QueryData(1);
+    core->ActionUseUartExecute(); // the user ends it before any time-out
+    EXPECT_TRUE(core->Queue().IsEmpty());
+    QCoreApplication::processEvents(); // the end is told from the event loop
+    EXPECT_EQ(failed.size(), 1);
 }
 
 TEST_F(DeviceCoreTest, ACommandAfterALostConnectionReachesTheChosenModuleAtItsAddress)

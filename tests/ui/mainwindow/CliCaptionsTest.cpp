@@ -4,6 +4,7 @@
 #include "CliRunner.h"
 #include "MainWindowHarness.h"
 
+#include "ui/FrmMainIoPage.h"
 #include "ui/FrmMainParamPage.h"
 #include "ui/VerticalGrid.h"
 
@@ -54,7 +55,7 @@ TEST(CliCaptions, EveryRowAndLabelOfTheCommandLineReadsAsInTheWindow)
             const QJsonObject labels = read.value("labels").toObject();
             int compared = 0;
             for (const char* name : {"cxLabel1", "cxLabel3", "cxLabel6"}) {
-                const QLabel* label = w.findChild<QLabel*>(QLatin1String(name));
+                const QLabel* label = w.IoPage()->findChild<QLabel*>(QLatin1String(name));
                 if (!labels.contains(QLatin1String(name)) || !label)
                     continue;
                 ++compared;

@@ -52,7 +52,7 @@ TCaptions Read(TFrmMain& w)
             w.IoPage()->dxToggleSwitch1->text(),
             w.IoPage()->dxToggleSwitch1->StateText(),
             w.findChild<QPushButton*>("cxButtonSendAddCRC")->text(),
-            w.findChild<QLabel*>("cxLabel1")->text()};
+            w.IoPage()->cxLabel1->text()};
 }
 
 void ExpectChinese(TFrmMain& w)

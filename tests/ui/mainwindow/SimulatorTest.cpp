@@ -66,7 +66,8 @@ TEST_F(WindowOnSimulator, ReadParamsFillsTheGridTheLabelsAndTheProgressBar)
     EXPECT_EQ(Editor("cxMultiEditorRow485Param", 1), "NONE");
     EXPECT_EQ(Editor("cxMultiEditorRowmodbusaddr"), "1");
     EXPECT_EQ(Label("cxLabel3"), "设备名称:SIM-LAMDA-NW-1");
-    EXPECT_TRUE(Label("cxLabel1").startsWith("MCU软件版本:V")) << qPrintable(Label("cxLabel1"));
+    // The IO page's own label: a logic row has a hidden label of the same name.
+    EXPECT_EQ(window->IoPage()->cxLabel1->text(), QStringLiteral("MCU软件版本:V1.2.3"));
     EXPECT_TRUE(Label("cxLabel6").startsWith("MCU硬件版本:V")) << qPrintable(Label("cxLabel6"));
     EXPECT_EQ(highest, 100);
     EXPECT_TRUE(bar->isHidden()); // hidden again once the queue ran empty

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -185,6 +186,61 @@ TEST(AbInstruments, PaintAtAnySizeWithoutTrouble)
             EXPECT_EQ(Shot(*w).size(), s);
         }
     }
+}
+
+// An unknown value shows nothing of the value: the picture is the same whatever the
+// status word or raw value holds, and unlike every live one; a stale value shows
+// the value (pictures differ by it) but unlike the live picture of the same value.
+TEST(AbInstruments, UnknownShowsNoValueAndStaleIsNotLive)
+{
+    TAbLed led;
+    TAbToggleSwitch sw;
+    TAb120Meter meter;
+    meter.SetScale(TInstrumentScale::Voltage());
+    TAbThermometer temp;
+    led.resize(60, 70);
+    sw.resize(60, 100);
+    meter.resize(200, 160);
+    temp.resize(110, 220);
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        std::function<void(int which)> show; // shows one of two different values
+        std::function<void(TValueState)> state;
+    };
+    const Case cases[] = {
+        {"led", &led, [&](int v) { led.SetStatusInt(v); }, [&](TValueState s) { led.SetValueState(s); }},
+        {"switch", &sw, [&](int v) { sw.SetStatusInt(v); }, [&](TValueState s) { sw.SetValueState(s); }},
+        {"meter", &meter, [&](int v) { meter.SetRaw(v ? 8000 : 0); }, [&](TValueState s) { meter.SetValueState(s); }},
+        {"thermometer", &temp, [&](int v) { temp.SetRaw(v ? 12550 : 0); },
+         [&](TValueState s) { temp.SetValueState(s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage shot[3][2]; // by state, by value
+        for (TValueState st : {vsUnknown, vsLive, vsStale})
+            for (int v : {0, 1}) {
+                c.state(st);
+                c.show(v);
+                shot[st][v] = Shot(*c.widget);
+            }
+        EXPECT_EQ(shot[vsUnknown][0], shot[vsUnknown][1]);
+        for (int v : {0, 1}) {
+            EXPECT_NE(shot[vsUnknown][0], shot[vsLive][v]) << v;
+            EXPECT_NE(shot[vsUnknown][0], shot[vsStale][v]) << v;
+            EXPECT_NE(shot[vsLive][v], shot[vsStale][v]) << v;
+        }
+        EXPECT_NE(shot[vsLive][0], shot[vsLive][1]);
+        EXPECT_NE(shot[vsStale][0], shot[vsStale][1]);
+    }
+    meter.SetValueState(vsUnknown);
+    EXPECT_EQ(meter.ShownText(), QStringLiteral("—"));
+    temp.SetValueState(vsUnknown);
+    temp.SetRaw(0);
+    EXPECT_EQ(temp.ShownText(), QStringLiteral("—"));
+    temp.SetValueState(vsStale);
+    EXPECT_EQ(temp.ShownText(), temp.ValueText());
+    EXPECT_EQ(temp.ShownText(), QStringLiteral("-100.00 ℃"));
 }
 
 TEST(InstrumentLooks, GreyOutLedsAndSwitches)

@@ -98,6 +98,66 @@ TEST(IoPanelStateTest, StatesAreUnknownUntilTheModuleTellsThem)
     EXPECT_FALSE(io.SwitchState(5).known); // beyond the model's four
 }
 
+// A value told goes stale when its read goes unanswered (only that read's channels)
+// or when the connection ends (everything told); a channel never told stays unknown,
+// never stale; the next answer makes a value live again.
+TEST(IoPanelStateTest, ValuesGoStaleAndLiveAgain)
+{
+    TIoPanelState io;
+    io.SetModel(13);
+    const TDataBind di = PanelEntry(13, TPanelDI, 32);
+    const TDataBind dout = PanelEntry(13, TPanelDO, 0);
+    const TDataBind temps = PanelEntry(13, TPanelAI, 80);
+    const TDataBind volts = PanelEntry(13, TPanelAI, 88);
+    io.ShowPanelDI(di, H("05"));
+    io.ShowPanelDO(dout, H("02"));
+    io.ShowPanelAI(temps, H("3106")); // temperature 1 only: a short reply
+    io.ShowPanelAI(volts, H("0fa01388"));
+    const auto stale = [&] {
+        QList<bool> s;
+        for (int n = 1; n <= 4; ++n)
+            s << io.LedStale(n);
+        for (int n = 1; n <= 4; ++n)
+            s << io.SwitchState(n).stale;
+        s << io.Thermometer(1).stale << io.Thermometer(2).stale << io.Meter(1).stale << io.Meter(2).stale;
+        return s;
+    };
+    const QList<bool> none(12, false);
+    EXPECT_EQ(stale(), none);
+
+    // The voltage read went unanswered: its two meters, nothing else.
+    io.MarkStale(volts.Panel);
+    QList<bool> want = none;
+    want[10] = want[11] = true;
+    EXPECT_EQ(stale(), want);
+    EXPECT_EQ(io.Meter(1).raw, 4000); // the last value stays
+    // A coil write that went unanswered: its switch.
+    io.MarkStale(TPanelTarget{TPanelTarget::Switches, 2, 1});
+    want[5] = true;
+    EXPECT_EQ(stale(), want);
+    io.MarkStale(TPanelTarget{}); // no target: nothing
+    EXPECT_EQ(stale(), want);
+
+    // The connection ended: every value told, but thermometer 2 was never read.
+    io.MarkStale();
+    want = QList<bool>(12, true);
+    want[9] = false;
+    EXPECT_EQ(stale(), want);
+    EXPECT_EQ(io.Thermometer(2).raw, -1);
+    EXPECT_FALSE(io.LedStale(5)); // beyond the model's inputs: never told
+
+    // Answers make their channels live again.
+    io.ShowPanelDI(di, H("00"));
+    io.ShowPanelAI(volts, H("0fa01388"));
+    io.SetSwitch(2, true, true); // an acknowledged write
+    want = QList<bool>(12, true);
+    want[0] = want[1] = want[2] = want[3] = false;
+    want[5] = want[9] = want[10] = want[11] = false;
+    EXPECT_EQ(stale(), want);
+    io.SetSwitch(1, true); // a click is no answer
+    EXPECT_TRUE(io.SwitchState(1).stale);
+}
+
 TEST(IoPanelStateTest, AnalogValuesAndTheirTexts)
 {
     TIoPanelState io;

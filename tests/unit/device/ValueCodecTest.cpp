@@ -20,28 +20,30 @@ TEST(ValueCodecLabels, VersionsClockNameAndMacByLocale)
         int locale;
         const char* label;
         const char* text;
+        const char* value; // the text without its prefix
     };
     const Case cases[] = {
-        {TRversion, "0123", LocaleNone, "cxLabel1", "MCU Software Version:V1.2.3"},
-        {TRversion, "0123", LocaleEnglish, "cxLabel1", "MCU Software Version:V1.2.3"},
-        {TRversion, "0123", LocaleChinese, "cxLabel1", "MCU软件版本:V1.2.3"},
-        {TRversion, "0AAB", LocaleEnglish, "cxLabel1", "MCU Software Version:V10.A.B"},
+        {TRversion, "0123", LocaleNone, "cxLabel1", "MCU Software Version:V1.2.3", "V1.2.3"},
+        {TRversion, "0123", LocaleEnglish, "cxLabel1", "MCU Software Version:V1.2.3", "V1.2.3"},
+        {TRversion, "0123", LocaleChinese, "cxLabel1", "MCU软件版本:V1.2.3", "V1.2.3"},
+        {TRversion, "0AAB", LocaleEnglish, "cxLabel1", "MCU Software Version:V10.A.B", "V10.A.B"},
         // Another locale gets the English texts rather than a stale label.
-        {TRversion, "0123", 1031, "cxLabel1", "MCU Software Version:V1.2.3"},
-        {TYversion, "0231", LocaleEnglish, "cxLabel6", "MCU Hardware Version:V2.3"},
-        {TYversion, "0231", LocaleChinese, "cxLabel6", "MCU硬件版本:V2.3"},
-        {Tbcd, "2506301405090001", LocaleNone, "cxLabelDateTime", "2025-06-30 14:05:09 1"},
-        {Tbcd, "2506301405090001", LocaleChinese, "cxLabelDateTime", "2025-06-30 14:05:09 1"},
-        {TLabel3, "53494d2d3100000000", LocaleEnglish, "cxLabel3", "Dev Name:SIM-1"},
-        {TLabel3, "53494d2d3100000000", LocaleChinese, "cxLabel3", "设备名称:SIM-1"},
-        {TLabel3, "ff fe 00", LocaleEnglish, "cxLabel3", "Dev Name:"},
-        {TMACRead, "a0b1c2d3e4f5", LocaleNone, "cxLabel24", "MAC:A0B1C2D3E4F5"},
+        {TRversion, "0123", 1031, "cxLabel1", "MCU Software Version:V1.2.3", "V1.2.3"},
+        {TYversion, "0231", LocaleEnglish, "cxLabel6", "MCU Hardware Version:V2.3", "V2.3"},
+        {TYversion, "0231", LocaleChinese, "cxLabel6", "MCU硬件版本:V2.3", "V2.3"},
+        {Tbcd, "2506301405090001", LocaleNone, "cxLabelDateTime", "2025-06-30 14:05:09 1", "2025-06-30 14:05:09 1"},
+        {Tbcd, "2506301405090001", LocaleChinese, "cxLabelDateTime", "2025-06-30 14:05:09 1", "2025-06-30 14:05:09 1"},
+        {TLabel3, "53494d2d3100000000", LocaleEnglish, "cxLabel3", "Dev Name:SIM-1", "SIM-1"},
+        {TLabel3, "53494d2d3100000000", LocaleChinese, "cxLabel3", "设备名称:SIM-1", "SIM-1"},
+        {TLabel3, "ff fe 00", LocaleEnglish, "cxLabel3", "Dev Name:", ""},
+        {TMACRead, "a0b1c2d3e4f5", LocaleNone, "cxLabel24", "MAC:A0B1C2D3E4F5", "A0B1C2D3E4F5"},
     };
     for (const Case& c : cases) {
         const auto l = DecodeLabel(c.type, H(c.data), c.locale);
         ASSERT_TRUE(l.has_value()) << c.text;
         EXPECT_EQ(l->label, QString::fromUtf8(c.label));
         EXPECT_EQ(l->text, QString::fromUtf8(c.text));
+        EXPECT_EQ(l->value, QString::fromUtf8(c.value));
     }
     EXPECT_EQ(MacDigits(H("a0b1c2d3e4f5")), QStringLiteral("A0B1C2D3E4F5"));
 }
