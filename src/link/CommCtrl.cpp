@@ -319,13 +319,33 @@ bool TCommCtrl::Send(const QByteArray& frame)
     // shown and go no further (taken for its reply they would put another
     // register's value in its place). A scan matches no request: a reply still
     // coming in from the last address is kept.
-    if (G().GSerialMode == smNormal)
-        DropStale();
+    if (G().GSerialMode == smNormal) {
+        QByteArray unread;
+        if (FPort.isOpen())
+            unread = FPort.readAll();
+        if (!unread.isEmpty()) {
+            FReceivedBytes += unread.size();
+            FLastByte.start();
+        }
+        DropStale(unread);
+    }
     return SendPbuf(frame);
+}
+
+bool TCommCtrl::ReadUnsignalled()
+{
+    if (!FPort.isOpen() || FPort.bytesAvailable() <= 0)
+        return false;
+    ReadPort();
+    return true;
 }
 
 int TCommCtrl::SendHoldMs()
 {
+    const QPointer<TCommCtrl> self(this);
+    HandOutWaiting();
+    if (!self)
+        return 0;
     if (FQuietMs <= 0 || !FTimedOutAt.isValid())
         return 0;
     const qint64 silent = SilentMs();
@@ -367,6 +387,24 @@ QString TCommCtrl::trimchar(const QString& S, const QString& ch)
 // ---- receiving -------------------------------------------------------------
 
 void TCommCtrl::OnReadyRead()
+{
+    const QPointer<TCommCtrl> self(this);
+    ReadPort();
+    // Bytes that came while a receiver waited in a nested event loop (inside this
+    // read's signal) get no signal of their own: they are read on the next pass.
+    if (self && !FRereadQueued && FPort.isOpen() && FPort.bytesAvailable() > 0) {
+        FRereadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FRereadQueued = false;
+                ReadUnsignalled();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TCommCtrl::ReadPort()
 {
     const QByteArray data = FPort.readAll();
     if (data.isEmpty())

@@ -113,9 +113,12 @@ public:
 
 private:
     void OnReadyRead();
+    // Reads what the port holds and hands it on by the serial mode.
+    void ReadPort();
     void OnBurstEnd();
     void HandleBurst(const QByteArray& burst) override;
     void LogReceived(const QByteArray& bytes) override;
+    bool ReadUnsignalled() override;
     void Log(const QString& text, TeLineType kind, THexAscType hat);
     bool WriteCommData(const QByteArray& data);
     void ResetReceive();
@@ -142,6 +145,7 @@ private:
     // FTimedOutAt on), so that a late reply cannot be taken for its answer.
     QElapsedTimer FTimedOutAt;
     int FQuietMs = 0;
+    bool FRereadQueued = false;
 };
 
 // Port list and line-setting names (used by the main window and the upgrade window).
