@@ -36,6 +36,7 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnFwNeedPrivilege,
     TOwnRes::resWarnFwStartFailed,
     TOwnRes::resHintFwClosed,
+    TOwnRes::resHintLineEchoes,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

@@ -51,11 +51,12 @@ public:
     virtual bool Send(const QByteArray& frame) = 0;
     // The send timer's interval after a request of this shape on this link.
     virtual int PacingMs(const TPacing& request) const = 0;
-    // Milliseconds a due request must still wait before it may go out (a late reply
-    // may still be on its way); 0 to send now. Bytes that have come in meanwhile are
-    // handed out first, so a receiver may run (and change the queue) inside the call.
-    // A request is never held for ever: past a bound it goes out all the same.
-    virtual int SendHoldMs() = 0;
+    // Milliseconds the due request `request` (CRC included) must still wait before it
+    // may go out (a late reply may still be on its way, the line may first have to be
+    // learned); 0 to send now. Bytes that have come in meanwhile are handed out first,
+    // so a receiver may run (and change the queue) inside the call. A request is never
+    // held for ever: past a bound it goes out all the same.
+    virtual int SendHoldMs(const QByteArray& request) = 0;
     // The request in flight was given up for want of a reply: the link makes sure a
     // late reply cannot be taken for the next request's answer.
     virtual void RequestTimedOut() = 0;

@@ -234,8 +234,9 @@ void TTcpChannel::LogReceived(const QByteArray& bytes)
         FLogCtrl->AddRxOk(BytesToHex(bytes), haUnknow);
 }
 
-int TTcpChannel::SendHoldMs()
+int TTcpChannel::SendHoldMs(const QByteArray& request)
 {
+    Q_UNUSED(request);
     // A module or gateway that sends a reply twice: the copy must come while no
     // request waits for a reply, or it is taken for the next request's answer.
     // What has reached this host is read first; a copy still on its way gets a

@@ -39,7 +39,7 @@ public:
         Q_UNUSED(request);
         return TcpPacingMs;
     }
-    int SendHoldMs() override;
+    int SendHoldMs(const QByteArray& request) override;
     void RequestTimedOut() override;
     TRichEditCtrl* LinkLog() const override { return FLogCtrl; }
 

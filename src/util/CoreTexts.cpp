@@ -52,6 +52,7 @@ const char* const Defaults[] = {
     "端口 %1 需要特权：请以 root 运行，或执行 setcap cap_net_bind_service=+ep %2",
     "升级服务启动失败：%1",
     "升级窗口已关闭",
+    "串口线路回显发送的数据：回显不作为模块应答",
 };
 static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
 

@@ -56,6 +56,7 @@ enum class TCoreText : int {
     FwNeedPrivilege,  // ports below 1024: "%1" the port, "%2" the executable
     FwStartFailed,    // "%1" the system's reason
     FwClosed,         // the dialog that ran the transfer was closed
+    LineEchoes,       // the serial line echoes what is sent
     Count
 };
 

@@ -260,7 +260,7 @@ TEST_F(TcpChannel, ACopyOfAReplyIsHandedOutBeforeTheNextRequestGoesOut)
                 held = WaitUntilMs([&] { return channel.SilentMs() >= TTcpChannel::ReplyGuardMs; }, 5000);
             }
             // What the queue does before the next request: ask until the link lets it go.
-            if (!WaitUntilMs([&] { return channel.SendHoldMs() == 0; }, 5000))
+            if (!WaitUntilMs([&] { return channel.SendHoldMs(AppendCrc(BuildReadRequest(1, 3, 7, 1))) == 0; }, 5000))
                 return;
             deliveredAtSend = int(delivered.size());
             channel.SendFrame(AppendCrc(BuildReadRequest(1, 3, 7, 1)));
