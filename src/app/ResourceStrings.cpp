@@ -59,6 +59,7 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnFwStartFailed,
     TOwnRes::resHintFwClosed,
     TOwnRes::resWarnEmptyValue,
+    TOwnRes::resHintLineEchoes,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

@@ -55,6 +55,7 @@ const char* const Defaults[] = {
     "升级服务启动失败：%1",
     "升级窗口已关闭",
     "数值为空，未写入",
+    "串口线路回显发送的数据：回显不作为模块应答",
 };
 static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
 

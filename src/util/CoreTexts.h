@@ -60,6 +60,8 @@ enum class TCoreText : int {
     FwClosed,         // the dialog that ran the transfer was closed
     // The report pane.
     EmptyValue, // "数值为空，未写入": a box the write needs is empty
+    // The serial link.
+    LineEchoes, // the serial line echoes what is sent
     Count
 };
 
