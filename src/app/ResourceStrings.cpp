@@ -20,6 +20,7 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resFwUpFail,             TOwnRes::resFwFailRefused,       TOwnRes::resFwFailSilent,
     TOwnRes::resFwFailCancelled,      TOwnRes::resFwImageTooLarge,     TOwnRes::resFwImageUnreadable,
     TOwnRes::resFwImageMissing,
+    TOwnRes::resFwImageEmpty,
     TOwnRes::resFwPortBeOccupied,
     TOwnRes::resFwRequestFile,
     TOwnRes::resFwUpWord,
