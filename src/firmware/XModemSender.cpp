@@ -41,7 +41,8 @@ TXModemSender::TStep TXModemSender::Receive(const QByteArray& chunk, qint64 nowM
             if (FCanInRow >= 2)
                 FEnd = xeCancelled;
             break;
-        default: step.crcRequest = true; break;
+        case XModem::CrcRequest: step.crcRequest = true; break;
+        default: break;
         }
     }
     // The next block goes out at once after an ACK, not at the next tick; a refused
@@ -110,7 +111,7 @@ TXModemSender::TStep TXModemSender::Tick(qint64 nowMs)
             return step;
         }
         if (nowMs - FLastSendMs >= ResendSilentMs)
-            head.Status = xmsRepeat; // the receiver did not ask again: its request was lost
+            head.Status = xmsRepeat; // no answer, not even the receiver's own NAK: one was lost
     }
     SendHead(nowMs, step);
     return step;
