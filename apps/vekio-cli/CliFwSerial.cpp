@@ -122,7 +122,8 @@ int RunFwSerial(const QStringList& arguments)
     QObject::connect(&upload, &TFwSerialUpload::LogLine, [](const QString& line) { PrintLine(stderr, line); });
     if (!upload.LoadImage(o.image))
         return TCliSession::ExitUsage;
-    PrintLine(stderr, QStringLiteral("%1: %2 bytes, %3 blocks").arg(o.image).arg(upload.ImageBytes()).arg(upload.BlockCount()));
+    PrintLine(stderr,
+              QStringLiteral("%1: %2 bytes, %3 blocks").arg(o.image).arg(upload.ImageBytes()).arg(upload.BlockCount()));
 
     int exitCode = TCliSession::ExitFailed;
     QEventLoop loop;
@@ -132,7 +133,8 @@ int RunFwSerial(const QStringList& arguments)
     deadline.setSingleShot(true);
     deadline.setInterval(o.timeoutS * 1000);
     QObject::connect(&upload, &TFwSerialUpload::WakeSent, [&] {
-        PrintLine(stderr, QStringLiteral("Please push [Reload] and repower (waiting for the boot loader on %1)").arg(o.port));
+        PrintLine(stderr,
+                  QStringLiteral("Please push [Reload] and repower (waiting for the boot loader on %1)").arg(o.port));
     });
     QObject::connect(&upload, &TFwSerialUpload::TransferStarted, [&] {
         deadline.stop();
@@ -147,9 +149,9 @@ int RunFwSerial(const QStringList& arguments)
         if (ok) {
             const double s = clock.elapsed() / 1000.0;
             PrintLine(stderr, QStringLiteral("Update success: %1 bytes in %2 s (%3 B/s); the module restarts")
-                    .arg(upload.ImageBytes())
-                    .arg(s, 0, 'f', 2)
-                    .arg(s > 0 ? qint64(upload.ImageBytes() / s) : 0));
+                                  .arg(upload.ImageBytes())
+                                  .arg(s, 0, 'f', 2)
+                                  .arg(s > 0 ? qint64(upload.ImageBytes() / s) : 0));
             exitCode = TCliSession::ExitOk;
         } else {
             PrintLine(stderr, QStringLiteral("vekio-cli: update failed"));
@@ -157,13 +159,16 @@ int RunFwSerial(const QStringList& arguments)
         loop.quit();
     });
     QObject::connect(&deadline, &QTimer::timeout, [&] {
-        PrintLine(stderr, G().GSerialMode == smFwWaitMenu
-                ? QStringLiteral("vekio-cli: no boot loader menu within %1 s").arg(o.timeoutS)
-                : QStringLiteral("vekio-cli: the boot loader did not ask for data within %1 s").arg(o.timeoutS));
+        PrintLine(stderr,
+                  G().GSerialMode == smFwWaitMenu
+                      ? QStringLiteral("vekio-cli: no boot loader menu within %1 s").arg(o.timeoutS)
+                      : QStringLiteral("vekio-cli: the boot loader did not ask for data within %1 s").arg(o.timeoutS));
         exitCode = TCliSession::ExitConnection;
         loop.quit();
     });
     if (!upload.Start(o.port, o.baud)) {
+        if (upload.Status() != sCommErr)
+            return TCliSession::ExitUsage; // no image to send (the reason is printed)
         PrintLine(stderr, QStringLiteral("vekio-cli: cannot open %1").arg(o.port));
         return TCliSession::ExitConnection;
     }

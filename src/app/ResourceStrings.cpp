@@ -42,6 +42,7 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resFwImageTooLarge,
     TOwnRes::resFwImageUnreadable,
     TOwnRes::resFwImageMissing,
+    TOwnRes::resFwImageEmpty,
     TOwnRes::resFwPortBeOccupied,
     TOwnRes::resFwRequestFile,
     TOwnRes::resFwUpWord,

@@ -31,6 +31,7 @@ struct TSimOptions {
     QString statePath;
     bool verbose = false;
     bool bootLoader = false; // start the line's modules in their serial boot loader
+    TSimFlashConfig flash;   // the serial boot loader's flash timing and refusals
     // The Ethernet boot loader: its interface and the firmware tag it reports.
     QString netIf;
     QString fwTag = QStringLiteral("OMGX");

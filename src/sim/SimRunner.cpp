@@ -226,6 +226,18 @@ QStringList TSimRunner::Banner() const
                          .arg(f.splitGapMs)
                          .arg(f.garbage)
                          .arg(f.delayMs));
+    const TSimFlashConfig& flash = FOptions.flash;
+    if (flash.Any()) {
+        QStringList slow, refused;
+        for (auto it = flash.slowBlocks.cbegin(); it != flash.slowBlocks.cend(); ++it)
+            slow.append(QStringLiteral("%1:%2").arg(it.key()).arg(it.value()));
+        for (int block : flash.refuseBlocks)
+            refused.append(QString::number(block));
+        lines.append(QStringLiteral("boot loader flash: %1 ms a block, slow blocks %2, refused once %3")
+                         .arg(flash.writeMs)
+                         .arg(slow.isEmpty() ? QStringLiteral("none") : slow.join(','))
+                         .arg(refused.isEmpty() ? QStringLiteral("none") : refused.join(',')));
+    }
     if (FEthBoot)
         lines.append(FEthBoot->Describe());
     if (FState)

@@ -41,6 +41,7 @@ enum class TCoreText : int {
     FwImageTooLarge,   // file %1 has %2 bytes, at most %3
     FwImageUnreadable, // file %1 cannot be read: %2
     FwImageMissing,    // no image chosen
+    FwImageEmpty,      // file %1 has no bytes
     // The network firmware upgrade (server log lines, the dialog's steps).
     FwPortBeOccupied, // "端口被占用"
     FwRequestFile,    // "请求文件"
