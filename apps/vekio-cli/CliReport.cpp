@@ -70,21 +70,7 @@ template <typename F> void ForReadRows(TDeviceCore& core, F f)
 
 QString Table(const QList<QStringList>& lines, const QString& indent = QStringLiteral("  "))
 {
-    QList<int> widths;
-    for (const QStringList& l : lines)
-        for (int c = 0; c < l.size(); ++c) {
-            if (widths.size() <= c)
-                widths.append(0);
-            widths[c] = qMax(widths[c], DisplayWidth(l[c]));
-        }
-    QString out;
-    for (const QStringList& l : lines) {
-        QString line = indent;
-        for (int c = 0; c < l.size(); ++c)
-            line += c + 1 < l.size() ? Pad(l[c], widths[c] + 2) : l[c];
-        out += line + QLatin1Char('\n');
-    }
-    return out;
+    return Columns(lines, {}, indent);
 }
 
 QString ModelName(int model)
@@ -168,6 +154,31 @@ int DisplayWidth(const QString& text)
 QString Pad(const QString& text, int width)
 {
     return text + QString(qMax(0, width - DisplayWidth(text)), QLatin1Char(' '));
+}
+
+QString Columns(const QList<QStringList>& lines, const QList<int>& minWidths, const QString& indent)
+{
+    QList<int> widths = minWidths;
+    for (const QStringList& l : lines)
+        for (int c = 0; c < l.size(); ++c) {
+            if (widths.size() <= c)
+                widths.append(0);
+            widths[c] = qMax(widths[c], DisplayWidth(l[c]) + 2);
+        }
+    QString out;
+    for (const QStringList& l : lines) {
+        QString line = indent;
+        for (int c = 0; c < l.size(); ++c)
+            line += c + 1 < l.size() ? Pad(l[c], widths[c]) : l[c];
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString TableWord(const QString& english, TRes windowText)
+{
+    // No active language is English: the built-in defaults.
+    return CurrentLocaleId() < 0 ? english : ResStr(windowText);
 }
 
 QJsonObject IoJson(TDeviceCore& core, int model)

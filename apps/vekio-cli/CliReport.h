@@ -1,6 +1,10 @@
 #pragma once
+#include "app/ResCatalogue.h"
+
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class TDeviceCore;
 class TCliView;
@@ -33,5 +37,15 @@ QString StatsText(const TLinkStats& stats);
 // Columns padded to a display width (CJK characters take two cells).
 int DisplayWidth(const QString& text);
 QString Pad(const QString& text, int width);
+// Lines of cells in columns: each column two cells wider than its widest text, and at
+// least as wide as `minWidths` gives it; the last cell of a line is not padded.
+QString Columns(const QList<QStringList>& lines, const QList<int>& minWidths = {}, const QString& indent = {});
+
+// A word of the report and logic tables that the window shows too (a choice, a column
+// caption). In English it is the command line's own word, for a choice the word its
+// option takes (ge, close, in), so that a table reads as the commands are typed and as
+// scripts and the documentation know it; in a translation it is the window's text for
+// the same thing (the option words stay English whatever the language).
+QString TableWord(const QString& english, TRes windowText);
 
 } // namespace CliReport
