@@ -38,6 +38,8 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resFwUpFail,
     TOwnRes::resFwFailRefused,
     TOwnRes::resFwFailSilent,
+    TOwnRes::resFwFailEndRefused,
+    TOwnRes::resFwFailEndSilent,
     TOwnRes::resFwFailCancelled,
     TOwnRes::resFwImageTooLarge,
     TOwnRes::resFwImageUnreadable,

@@ -187,11 +187,16 @@ void TFwSerialUpload::Apply(const TXModemSender::TStep& step)
         SetStatus(sSucceed);
         Q_EMIT Done(true);
         return;
+    // The head is block 1..n, or 0 for the end of the transfer (EOT), which has a text of its own.
     case TXModemSender::xeRefused:
-        why = CoreText(TCoreText::FwFailRefused).arg(FSender.HeadBlock()).arg(FSender.Refusals());
+        why = FSender.HeadBlock() == 0
+                  ? CoreText(TCoreText::FwFailEndRefused).arg(FSender.Refusals())
+                  : CoreText(TCoreText::FwFailRefused).arg(FSender.HeadBlock()).arg(FSender.Refusals());
         break;
     case TXModemSender::xeSilent:
-        why = CoreText(TCoreText::FwFailSilent).arg(FSender.HeadBlock()).arg(GiveUpSilentMs / 1000);
+        why = FSender.HeadBlock() == 0
+                  ? CoreText(TCoreText::FwFailEndSilent).arg(GiveUpSilentMs / 1000)
+                  : CoreText(TCoreText::FwFailSilent).arg(FSender.HeadBlock()).arg(GiveUpSilentMs / 1000);
         break;
     case TXModemSender::xeCancelled: why = CoreText(TCoreText::FwFailCancelled); break;
     }

@@ -37,6 +37,8 @@ enum class TCoreText : int {
     FwUpFail,          // "升级失败", status of a failed serial firmware upgrade
     FwFailRefused,     // block %1 refused %2 times
     FwFailSilent,      // no answer for %2 s to block %1
+    FwFailEndRefused,  // the end of the transfer refused %1 times
+    FwFailEndSilent,   // no answer for %1 s to the end of the transfer
     FwFailCancelled,   // the receiver sent CAN CAN
     FwImageTooLarge,   // file %1 has %2 bytes, at most %3
     FwImageUnreadable, // file %1 cannot be read: %2

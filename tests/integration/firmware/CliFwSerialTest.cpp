@@ -74,6 +74,17 @@ TEST(CliFwSerial, FailsWithTheReasonInsteadOfHanging)
          "no boot loader menu within 2 s",
          true},
         {"no port", {"--serial", dir.filePath("nothing"), "fw-serial", image}, 3, "cannot open", false},
+        // A Chinese run says it in Chinese.
+        {"no loader, Chinese",
+         {"--lang", "zh", "--serial", silentLine.SlavePath(), "fw-serial", image, "--timeout", "2"},
+         3,
+         "2 秒内未出现引导程序菜单",
+         true},
+        {"no port, Chinese",
+         {"--lang", "zh", "--serial", dir.filePath("nothing"), "fw-serial", image},
+         3,
+         "无法打开",
+         false},
         {"no image", {"--serial", silentLine.SlavePath(), "fw-serial", dir.filePath("none.bin")}, 2, "none.bin", false},
         // Only the end would go out, and the loader would keep an erased flash.
         {"empty image", {"--serial", silentLine.SlavePath(), "fw-serial", empty}, 2, "empty.bin", false},

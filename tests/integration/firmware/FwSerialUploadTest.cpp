@@ -1,5 +1,8 @@
 // The upload against vekio-sim's boot loader over its pseudo-terminal.
 #include "UploadHarness.h"
+#include "util/CoreTexts.h"
+
+#include <QRegularExpression>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -83,29 +86,49 @@ TEST_F(FwSerialUploadSim, SlowFlashAndRefusedBlocks)
     }
 }
 
+// The loader hangs mid-transfer, or after the last block with the end of the transfer
+// on its way: the upload fails after the bound, and says which of the two went
+// unanswered (the end is no block "0").
 TEST_F(FwSerialUploadSim, SilentLoaderEndsInFailWithinTheBound)
 {
-    TSimLauncher sim;
-    ASSERT_TRUE(sim.Start({"--model", "LAMDA-NW", "--bootloader"})) << qPrintable(sim.Error());
-    const qint64 pid = sim.Pid();
-    bool stopped = false;
-    QElapsedTimer silentFor;
-    const TUploadResult r = RunUpload(sim.Link(), TestImage(400 * 128, 3), 60000, [&](TFwSerialUpload& up) {
-        if (!stopped && up.BlocksDone() >= 20) {
-            stopped = ::kill(pid_t(pid), SIGSTOP) == 0; // the loader hangs mid-transfer
-            silentFor.start();
-        }
-    });
-    const qint64 waited = silentFor.isValid() ? silentFor.elapsed() : -1;
-    if (stopped)
-        ::kill(pid_t(pid), SIGCONT);
-    ASSERT_TRUE(stopped);
-    ASSERT_TRUE(r.finished) << qPrintable(r.log.join('\n'));
-    EXPECT_EQ(r.status, sFail);
-    ASSERT_EQ(r.log.size(), 1);
-    EXPECT_TRUE(r.log.first().contains(QString::number(TFwSerialUpload::GiveUpSilentMs / 1000)))
-        << qPrintable(r.log.first());
-    EXPECT_GE(waited, TFwSerialUpload::GiveUpSilentMs - 100);
-    // Sent again after each silence as long as an XModem receiver waits, no sooner.
-    EXPECT_EQ(r.resends, TFwSerialUpload::GiveUpSilentMs / TFwSerialUpload::ResendSilentMs - 1);
+    // The whole reason, any block number in it.
+    const auto exactly = [](const QString& text) {
+        QString pattern = QRegularExpression::escape(text);
+        pattern.replace(QStringLiteral("BLOCK"), QStringLiteral("\\d+"));
+        return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+    };
+    const QString bound = QString::number(TFwSerialUpload::GiveUpSilentMs / 1000);
+    struct Case {
+        const char* name;
+        int stopAfterBlocks; // of 400
+        QRegularExpression reason;
+    };
+    const Case cases[] = {
+        {"mid-transfer", 20, exactly(CoreTextDefault(TCoreText::FwFailSilent).arg(QStringLiteral("BLOCK"), bound))},
+        {"at the end", 400, exactly(CoreTextDefault(TCoreText::FwFailEndSilent).arg(bound))},
+    };
+    for (const Case& c : cases) {
+        TSimLauncher sim;
+        ASSERT_TRUE(sim.Start({"--model", "LAMDA-NW", "--bootloader"})) << qPrintable(sim.Error());
+        const qint64 pid = sim.Pid();
+        bool stopped = false;
+        QElapsedTimer silentFor;
+        const TUploadResult r = RunUpload(sim.Link(), TestImage(400 * 128, 3), 60000, [&](TFwSerialUpload& up) {
+            if (!stopped && up.BlocksDone() >= c.stopAfterBlocks) {
+                stopped = ::kill(pid_t(pid), SIGSTOP) == 0; // the loader hangs
+                silentFor.start();
+            }
+        });
+        const qint64 waited = silentFor.isValid() ? silentFor.elapsed() : -1;
+        if (stopped)
+            ::kill(pid_t(pid), SIGCONT);
+        ASSERT_TRUE(stopped) << c.name;
+        ASSERT_TRUE(r.finished) << c.name << ": " << qPrintable(r.log.join('\n'));
+        EXPECT_EQ(r.status, sFail) << c.name;
+        ASSERT_EQ(r.log.size(), 1) << c.name;
+        EXPECT_TRUE(c.reason.match(r.log.first()).hasMatch()) << c.name << ": " << qPrintable(r.log.first());
+        EXPECT_GE(waited, TFwSerialUpload::GiveUpSilentMs - 100) << c.name;
+        // Sent again after each silence as long as an XModem receiver waits, no sooner.
+        EXPECT_EQ(r.resends, TFwSerialUpload::GiveUpSilentMs / TFwSerialUpload::ResendSilentMs - 1) << c.name;
+    }
 }
