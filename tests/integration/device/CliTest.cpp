@@ -313,6 +313,14 @@ TEST(CliTest, PeerThatHangsUpMakesEveryCommandFail)
     for (const QJsonValue& v : rows)
         EXPECT_FALSE(v.toObject().value("read").toBool(true)) << v.toObject().value("row").toString().toStdString();
     EXPECT_GT(o.value("lost").toInt(), 10);
+    // Nor anything the module shows: each of the model's keys is there, and null.
+    const QJsonObject module = o.value("module").toObject();
+    EXPECT_EQ(module.keys(), (QStringList{"clock", "firmware", "hardware", "name", "weekday"}));
+    for (const QString& key : module.keys())
+        EXPECT_TRUE(module.value(key).isNull()) << key.toStdString();
+    for (const char* states : {"di", "do"})
+        for (const QJsonValue& v : o.value("io").toObject().value(states).toArray())
+            EXPECT_TRUE(v.isNull()) << states;
 }
 
 TEST(CliTest, UnansweredRequestsGiveStatusFour)
