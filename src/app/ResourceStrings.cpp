@@ -63,6 +63,7 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resHintFwClosed,
     TOwnRes::resWarnEmptyValue,
     TOwnRes::resHintLineEchoes,
+    TOwnRes::resHintPeerRepeats,
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

@@ -67,6 +67,8 @@ void TTcpChannel::Connect(const QString& address, quint16 port)
     if (!(underWay && address == FAddress && port == FPort)) {
         if (state != QAbstractSocket::UnconnectedState)
             Abort();
+        if (address != FAddress || port != FPort)
+            FRepeatGuardMs = 0; // another peer: what was learned was of the old one
         FAddress = address;
         FPort = port;
         ResetDeliveries();
@@ -135,6 +137,8 @@ bool TTcpChannel::SendFrame(const QByteArray& frame)
     if (!unread.isEmpty())
         FLastByte.start();
     DropStale(unread);
+    FFramesSinceSend = 0;
+    FLastFrame.clear();
     const bool ok = !frame.isEmpty() && FSocket.state() != QAbstractSocket::UnconnectedState &&
                     FSocket.write(frame) == frame.size();
     if (ok && FSocket.state() == QAbstractSocket::ConnectedState)
@@ -190,7 +194,9 @@ void TTcpChannel::ClientSocket1Read()
     const QByteArray bytes = FSocket.readAll();
     if (!bytes.isEmpty())
         FLastByte.start();
-    QueuePieces(FReassembler.Feed(bytes));
+    QList<TRtuReassembler::Piece> pieces = FReassembler.Feed(bytes);
+    NoteFrames(pieces);
+    QueuePieces(std::move(pieces));
     if (FReassembler.PendingSize() > 0)
         FQuiet.start();
     else
@@ -250,7 +256,7 @@ int TTcpChannel::SendHoldMs(const QByteArray& request)
         hold = 1; // in the system's buffer: the socket reads it on the next pass
     } else {
         const qint64 silent = SilentMs();
-        hold = silent < ReplyGuardMs ? int(ReplyGuardMs - silent) : 0;
+        hold = silent < GuardMs() ? int(GuardMs() - silent) : 0;
     }
     if (hold == 0) {
         FHeldSince.invalidate();
@@ -262,6 +268,30 @@ int TTcpChannel::SendHoldMs(const QByteArray& request)
     else if (FHeldSince.elapsed() >= MaxHoldMs)
         return 0;
     return hold;
+}
+
+void TTcpChannel::NoteFrames(const QList<TRtuReassembler::Piece>& pieces)
+{
+    for (const TRtuReassembler::Piece& p : pieces) {
+        if (!p.isFrame)
+            continue;
+        // The very frame again before any new request went out: the peer repeats
+        // its replies. Only such a copy teaches the guard; one that came after the
+        // next request would look like that request's reply.
+        if (FFramesSinceSend > 0 && p.bytes == FLastFrame) {
+            const qint64 gap = FLastFrameAt.elapsed();
+            const int guard = int(qBound(qint64(RepeatGuardMinMs), 4 * gap + ReplyGuardMs, qint64(RepeatGuardMaxMs)));
+            if (guard > FRepeatGuardMs) {
+                const bool first = FRepeatGuardMs == 0;
+                FRepeatGuardMs = guard;
+                if (first && FLogCtrl)
+                    FLogCtrl->AddHint(CoreText(TCoreText::PeerRepeats).arg(guard));
+            }
+        }
+        FLastFrame = p.bytes;
+        FLastFrameAt.start();
+        ++FFramesSinceSend;
+    }
 }
 
 bool TTcpChannel::ReadUnsignalled()

@@ -83,6 +83,14 @@ public:
     static constexpr int QuietFlushMs = 50;
     // Quiet time after the last received byte before a new request goes out.
     static constexpr int ReplyGuardMs = 10;
+    // Once the peer was seen to send a reply again (a gateway that repeats replies),
+    // the quiet time grows to four times the longest gap seen from a reply to its
+    // copy plus ReplyGuardMs, within these bounds: a copy delayed by a busy gateway
+    // must still come before the next request goes out.
+    static constexpr int RepeatGuardMinMs = 50;
+    static constexpr int RepeatGuardMaxMs = 250;
+    // The quiet time a due request waits for after the last received byte now.
+    int GuardMs() const { return FRepeatGuardMs > 0 ? FRepeatGuardMs : ReplyGuardMs; }
     // The longest a due request is held for a line that never falls quiet.
     static constexpr int MaxHoldMs = TcpPacingMs;
     // How long a connection attempt may take before it is given up as timed out.
@@ -100,6 +108,8 @@ private:
     void ClientSocket1Disconnect();
     void ClientSocket1Error(QAbstractSocket::SocketError error);
     void ClientSocket1Read();
+    // Learns from the frames cut out of one read whether the peer repeats replies.
+    void NoteFrames(const QList<TRtuReassembler::Piece>& pieces);
 
     QTcpSocket FSocket;
     QTimer FQuiet;
@@ -115,4 +125,10 @@ private:
     std::function<void(bool)> FOnConnectedChanged;
     bool FConnected = false;
     bool FRereadQueued = false;
+    // The last frame received since the last request went out, and when.
+    QByteArray FLastFrame;
+    QElapsedTimer FLastFrameAt;
+    int FFramesSinceSend = 0;
+    // The quiet time learned for a peer that repeats replies; 0 while none was seen.
+    int FRepeatGuardMs = 0;
 };

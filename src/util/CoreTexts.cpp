@@ -59,6 +59,7 @@ const char* const Defaults[] = {
     "升级窗口已关闭",
     "数值为空，未写入",
     "串口线路回显发送的数据：回显不作为模块应答",
+    "对端重复发送每个应答：应答后静默 %1 毫秒再发送下一请求",
 };
 static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
 

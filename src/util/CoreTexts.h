@@ -65,6 +65,8 @@ enum class TCoreText : int {
     EmptyValue, // "数值为空，未写入": a box the write needs is empty
     // The serial link.
     LineEchoes, // the serial line echoes what is sent
+    // The TCP link.
+    PeerRepeats, // the peer sends each reply again: %1 the quiet time now waited for, ms
     Count
 };
 

@@ -25,7 +25,8 @@ int FrontFrameLength(const QByteArray& b)
 
 } // namespace
 
-TRepeatingGateway::TRepeatingGateway(quint16 modulePort, int gapMs) : FModulePort(modulePort), FGapMs(gapMs)
+TRepeatingGateway::TRepeatingGateway(quint16 modulePort, int gapMs, int laterGapMs)
+    : FModulePort(modulePort), FGapMs(gapMs), FLaterGapMs(laterGapMs < 0 ? gapMs : laterGapMs)
 {
     FServer.listen(QHostAddress::LocalHost, 0);
     connect(&FServer, &QTcpServer::newConnection, this, [this] {
@@ -51,12 +52,13 @@ void TRepeatingGateway::Join(QTcpSocket* client)
              len = FrontFrameLength(*pending)) {
             const QByteArray reply = len < 0 ? *pending : pending->left(len);
             pending->remove(0, reply.size());
+            const int gap = FReplies == 0 ? FGapMs : FLaterGapMs;
             ++FReplies;
-            client->write(FGapMs <= 0 ? reply + reply : reply);
+            client->write(gap <= 0 ? reply + reply : reply);
             client->flush();
-            if (FGapMs <= 0)
+            if (gap <= 0)
                 continue;
-            QTimer::singleShot(FGapMs, Qt::PreciseTimer, client, [c = QPointer<QTcpSocket>(client), reply] {
+            QTimer::singleShot(gap, Qt::PreciseTimer, client, [c = QPointer<QTcpSocket>(client), reply] {
                 if (c && c->state() == QAbstractSocket::ConnectedState) {
                     c->write(reply);
                     c->flush();

@@ -4,11 +4,12 @@
 
 // A serial-to-Ethernet gateway in front of a module's RTU-over-TCP port that sends
 // every reply twice, as some gateways do: the copy `gapMs` after the original, or in
-// the very same write for 0. Requests go through unchanged. Loopback only; one
-// module connection per client.
+// the very same write for 0; from the second reply on `laterGapMs` after it when that
+// is given (a gateway that gets busy). Requests go through unchanged. Loopback only;
+// one module connection per client.
 class TRepeatingGateway : public QObject {
 public:
-    TRepeatingGateway(quint16 modulePort, int gapMs);
+    TRepeatingGateway(quint16 modulePort, int gapMs, int laterGapMs = -1);
     quint16 Port() const { return FServer.serverPort(); }
     bool IsListening() const { return FServer.isListening(); }
     // Replies the module sent through the gateway so far.
@@ -20,5 +21,6 @@ private:
     QTcpServer FServer;
     quint16 FModulePort;
     int FGapMs;
+    int FLaterGapMs;
     int FReplies = 0;
 };

@@ -20,12 +20,19 @@ struct TRepeatCase {
     int model;
     int pauseMs; // the pause after a read reply (the window's and the CLI's default is 10)
     int gapMs;   // from the reply to its copy; 0: in the same write
+    // From the second reply on (a gateway that gets busy): longer than the pause and
+    // the quiet time before a send together, and the module slower still to answer, so
+    // a copy would come between the next request and its reply; only what the link
+    // learned from the first copy keeps the later ones from being taken for that reply.
+    int laterGapMs = -1;
+    int moduleDelayMs = 0;
 };
 
 std::string RepeatName(const ::testing::TestParamInfo<TRepeatCase>& info)
 {
     return "Model" + std::to_string(info.param.model) + "Pause" + std::to_string(info.param.pauseMs) + "Gap" +
-           std::to_string(info.param.gapMs);
+           std::to_string(info.param.gapMs) +
+           (info.param.laterGapMs >= 0 ? "Then" + std::to_string(info.param.laterGapMs) : std::string());
 }
 
 class RepeatingGatewayTest : public ::testing::TestWithParam<TRepeatCase> {};
@@ -36,8 +43,11 @@ TEST_P(RepeatingGatewayTest, TheFullReadCompletesAndNoCopyIsTakenForAnotherReque
     CoreHarness h(c.model);
     G().GDelaySend = quint16(c.pauseMs);
     TSimLauncher sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs(), TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
-    TRepeatingGateway gateway(sim.Port(), c.gapMs);
+    QStringList simArgs = h.SimArgs();
+    if (c.moduleDelayMs > 0)
+        simArgs << QStringLiteral("--delay") << QString::number(c.moduleDelayMs);
+    ASSERT_TRUE(sim.Start(simArgs, TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
+    TRepeatingGateway gateway(sim.Port(), c.gapMs, c.laterGapMs);
     ASSERT_TRUE(gateway.IsListening());
     ASSERT_TRUE(h.UseTcp(gateway.Port()));
 
@@ -65,6 +75,8 @@ QList<TRepeatCase> RepeatCases()
     for (int model = 11; model <= 19; ++model)
         for (const auto& [pause, gap] : {std::pair{10, 5}, std::pair{10, 0}, std::pair{1, 5}})
             cases.append({model, pause, gap});
+    for (const int model : {11, 13, 17, 19})
+        cases.append({model, 10, 5, 35, 40});
     return cases;
 }
 
@@ -102,8 +114,12 @@ TEST(CliLinkTest, ReadThroughARepeatingGatewayEndsWithTheModulesValues)
     ASSERT_EQ(repeated.status, 0) << repeated.err.toStdString();
 
     const QJsonArray rows = got.value("rows").toArray();
-    ASSERT_EQ(rows, expected.value("rows").toArray());
+    const QJsonArray want = expected.value("rows").toArray();
+    ASSERT_EQ(rows.size(), want.size());
     ASSERT_GT(rows.size(), 10);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], want[i]) << QJsonDocument(rows[i].toObject()).toJson().toStdString() << " / "
+                                    << QJsonDocument(want[i].toObject()).toJson().toStdString();
     for (const QJsonValue& row : rows)
         EXPECT_TRUE(row.toObject().value("read").toBool()) << row.toObject().value("row").toString().toStdString();
     EXPECT_EQ(got.value("timeouts"), expected.value("timeouts"));

@@ -40,8 +40,9 @@ TEST(ParamToolbar, EveryCaptionShowsWholeInBothLanguages)
             }
             EXPECT_GE(shown, 4) << what; // restart, restore, clock, the two files at least
             const QCheckBox* logic = w.ParamPage()->cxCheckBoxCondition;
-            if (logic->isVisible())
+            if (logic->isVisible()) {
                 EXPECT_GE(logic->width(), logic->sizeHint().width()) << what;
+            }
             // Nothing runs off the bar's right edge.
             for (const QWidget* c : bar->findChildren<QWidget*>())
                 if (c->isVisible() && c->parentWidget() == bar)
