@@ -1,11 +1,14 @@
 #include "SimOptions.h"
 
 #include "SimLineTiming.h"
+#include "SimPtyTransport.h"
+#include "SimRegisterTables.h"
 #include "SimUdpSearch.h"
 #include "util/HexText.h"
 
 #include <QCommandLineParser>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -42,8 +45,9 @@ bool ParseInt(const QCommandLineParser& p, const QString& name, qint64 low, qint
     return true;
 }
 
-// "HOST:PORT", "HOST", ":PORT" or "PORT"; the parts left out are 127.0.0.1 and 28899.
-bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QString* error)
+// "HOST:PORT", "HOST", ":PORT" or "PORT"; the parts left out stay as they are
+// (127.0.0.1 and the option's port). `option` names the option in messages.
+bool ParseEndpoint(const QString& option, const QString& text, QHostAddress* host, quint16* port, QString* error)
 {
     QString h = text.trimmed(), portText;
     bool allDigits = !h.isEmpty();
@@ -58,7 +62,7 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
     } else if (h.startsWith('[')) { // [::1]:PORT
         const qsizetype close = h.indexOf(']');
         if (close < 0) {
-            *error = QStringLiteral("--tcp: cannot read \"%1\"").arg(text);
+            *error = QStringLiteral("--%1: cannot read \"%2\"").arg(option, text);
             return false;
         }
         if (h.mid(close + 1).startsWith(':'))
@@ -70,7 +74,7 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
         if (h.compare("localhost", Qt::CaseInsensitive) == 0)
             a = QHostAddress(QHostAddress::LocalHost);
         else if (!a.setAddress(h)) {
-            *error = QStringLiteral("--tcp wants an IP address, not \"%1\"").arg(h);
+            *error = QStringLiteral("--%1 wants an IP address, not \"%2\"").arg(option, h);
             return false;
         }
         *host = a;
@@ -79,7 +83,7 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
         bool ok = false;
         const uint p = portText.toUInt(&ok);
         if (!ok || p > 65535) {
-            *error = QStringLiteral("--tcp wants a port from 0 to 65535, not \"%1\"").arg(portText);
+            *error = QStringLiteral("--%1 wants a port from 0 to 65535, not \"%2\"").arg(option, portText);
             return false;
         }
         *port = quint16(p);
@@ -202,6 +206,69 @@ bool ParseFlashOptions(const QCommandLineParser& p, TSimFlashConfig* f, QString*
     return true;
 }
 
+// --max-regs N, --max-bits N, --refuse-gaps, --fill-gaps: how every module takes reads.
+bool ParseReadRules(const QCommandLineParser& p, TSimReadRules* rules, QString* error)
+{
+    qint64 v = TSimReadRules::ProtocolMaxRegisters;
+    if (!ParseInt(p, "max-regs", 1, TSimReadRules::ProtocolMaxRegisters, &v, error))
+        return false;
+    rules->maxRegisters = int(v);
+    // As many bits as N registers hold: the same reply length.
+    v = p.isSet("max-regs") ? qMin<qint64>(16 * v, TSimReadRules::ProtocolMaxBits) : TSimReadRules::ProtocolMaxBits;
+    if (!ParseInt(p, "max-bits", 1, TSimReadRules::ProtocolMaxBits, &v, error))
+        return false;
+    rules->maxBits = int(v);
+    if (p.isSet("refuse-gaps") && p.isSet("fill-gaps")) {
+        *error = QStringLiteral("--refuse-gaps and --fill-gaps exclude each other");
+        return false;
+    }
+    rules->fillGaps = p.isSet("fill-gaps");
+    return true;
+}
+
+// --bus-endpoints N, --modbus-tcp [HOST][:PORT], --tcp-modules COUNT.
+bool ParseLineAndTcpShape(const QCommandLineParser& p, TSimOptions& o, QString* error)
+{
+    qint64 v = 1;
+    if (!ParseInt(p, "bus-endpoints", 1, TSimPtyTransport::MaxEndpoints, &v, error))
+        return false;
+    o.busEndpoints = int(v);
+    if (o.busEndpoints > 1 && !o.pty) {
+        *error = QStringLiteral("--bus-endpoints needs the pseudo-terminal; leave out --no-pty");
+        return false;
+    }
+    if (p.isSet("modbus-tcp")) {
+        o.modbusTcp = true;
+        if (!ParseEndpoint(QStringLiteral("modbus-tcp"), p.value("modbus-tcp"), &o.modbusTcpHost, &o.modbusTcpPort,
+                           error))
+            return false;
+    }
+    v = 1;
+    if (!ParseInt(p, "tcp-modules", 1, TSimOptions::MaxTcpModules, &v, error))
+        return false;
+    o.tcpModules = int(v);
+    if (o.tcpModules > 1 && !o.tcp && !o.modbusTcp) {
+        *error = QStringLiteral("--tcp-modules needs --tcp or --modbus-tcp");
+        return false;
+    }
+    for (const auto& [name, port] :
+         {std::pair{"tcp", o.tcp ? o.tcpPort : 0}, std::pair{"modbus-tcp", o.modbusTcp ? o.modbusTcpPort : 0}}) {
+        if (port != 0 && int(port) + o.tcpModules - 1 > 65535) {
+            *error = QStringLiteral("--tcp-modules %1 from --%2 port %3 goes past port 65535")
+                         .arg(o.tcpModules)
+                         .arg(QLatin1String(name))
+                         .arg(port);
+            return false;
+        }
+    }
+    if (o.tcp && o.modbusTcp && o.tcpPort != 0 && o.tcpHost == o.modbusTcpHost &&
+        o.tcpPort < o.modbusTcpPort + o.tcpModules && o.modbusTcpPort < o.tcpPort + o.tcpModules) {
+        *error = QStringLiteral("--tcp and --modbus-tcp want the same ports");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed)
@@ -219,6 +286,14 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     });
     // The serial boot loader's flash.
     p.addOptions({{"flash-ms", "", "ms"}, {"slow-block", "", "block:ms"}, {"refuse-block", "", "block"}});
+    // Reads, the shared bus, and many TCP modules.
+    p.addOptions({{"max-regs", "", "n"},
+                  {"max-bits", "", "n"},
+                  {"refuse-gaps", ""},
+                  {"fill-gaps", ""},
+                  {"bus-endpoints", "", "n"},
+                  {"tcp-modules", "", "count"},
+                  {"modbus-tcp", "", "endpoint"}});
     // The network search (SimUdpSearch).
     p.addOptions({{"udp", "", "address"},
                   {"search-port", "", "port"},
@@ -302,13 +377,14 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     }
     if (p.isSet("tcp")) {
         o.tcp = true;
-        if (!ParseEndpoint(p.value("tcp"), &o.tcpHost, &o.tcpPort, &r.error))
+        if (!ParseEndpoint(QStringLiteral("tcp"), p.value("tcp"), &o.tcpHost, &o.tcpPort, &r.error))
             return r;
     }
-    if (!ParseUdpOptions(p, o, &r.error))
+    if (!ParseUdpOptions(p, o, &r.error) || !ParseLineAndTcpShape(p, o, &r.error) ||
+        !ParseReadRules(p, &o.readRules, &r.error))
         return r;
-    if (!o.pty && !o.tcp && !o.udp) {
-        r.error = QStringLiteral("nothing to serve: --no-pty without --tcp");
+    if (!o.pty && !o.tcp && !o.modbusTcp && !o.udp) {
+        r.error = QStringLiteral("nothing to serve: --no-pty without --tcp or --modbus-tcp");
         return r;
     }
 
@@ -348,6 +424,14 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         return r;
     r.action = TSimParseResult::Run;
     return r;
+}
+
+QByteArray SimTcpModuleName(const TSimModelInfo& model, quint8 address, int n)
+{
+    QByteArray name = SimDeviceName(model, address);
+    if (n > 1)
+        name += '-' + QByteArray::number(n);
+    return name;
 }
 
 QString SimModelListText()

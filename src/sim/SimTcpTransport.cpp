@@ -1,15 +1,19 @@
 #include "SimTcpTransport.h"
 
+#include "SimMbapSession.h"
 #include "log/RichEditCtrl.h"
 
 TSimTcpClient::TSimTcpClient(QTcpSocket* socket, const TSimLine& line, const TSimSessionConfig& config,
-                             TRichEditCtrl* log, QObject* parent)
+                             TSimTcpFraming framing, TRichEditCtrl* log, QObject* parent)
     : QObject(parent), FSocket(socket)
 {
     FSocket->setParent(this);
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FName = QStringLiteral("%1:%2").arg(FSocket->peerAddress().toString()).arg(FSocket->peerPort());
-    FSession = new TSimRtuSession(*this, line, config, log, this);
+    if (framing == TSimTcpFraming::Mbap)
+        FSession = new TSimMbapSession(*this, line, config, log, this);
+    else
+        FSession = new TSimRtuSession(*this, line, config, log, this);
     connect(FSocket, &QTcpSocket::readyRead, this, [this] { FSession->Receive(FSocket->readAll()); });
     connect(FSocket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 }
@@ -21,8 +25,8 @@ void TSimTcpClient::WriteBytes(const QByteArray& bytes)
 }
 
 TSimTcpTransport::TSimTcpTransport(const TSimLine& line, const TSimSessionConfig& config, const QHostAddress& host,
-                                   quint16 port, TRichEditCtrl* log, QObject* parent)
-    : QObject(parent), FLine(line), FConfig(config), FHost(host), FPort(port), FLog(log)
+                                   quint16 port, TRichEditCtrl* log, QObject* parent, TSimTcpFraming framing)
+    : QObject(parent), FLine(line), FConfig(config), FHost(host), FPort(port), FLog(log), FFraming(framing)
 {
     connect(&FServer, &QTcpServer::newConnection, this, &TSimTcpTransport::OnNewConnection);
 }
@@ -55,7 +59,10 @@ void TSimTcpTransport::Stop()
 
 QString TSimTcpTransport::Describe() const
 {
-    return QStringLiteral("tcp %1:%2").arg(FServer.serverAddress().toString()).arg(FServer.serverPort());
+    return QStringLiteral("%1 %2:%3")
+        .arg(FFraming == TSimTcpFraming::Mbap ? QStringLiteral("modbus-tcp") : QStringLiteral("tcp"))
+        .arg(FServer.serverAddress().toString())
+        .arg(FServer.serverPort());
 }
 
 int TSimTcpTransport::ClientCount() const
@@ -82,7 +89,7 @@ void TSimTcpTransport::OnNewConnection()
         // Each client gets its own fault sequence, repeatable by connection order.
         TSimSessionConfig config = FConfig;
         config.seed = FConfig.seed + 1 + FConnections;
-        auto* client = new TSimTcpClient(socket, FLine, config, FLog, this);
+        auto* client = new TSimTcpClient(socket, FLine, config, FFraming, FLog, this);
         FClients.append(client);
         if (FLog)
             FLog->AddHint(QStringLiteral("client connected"), client->LinkName());

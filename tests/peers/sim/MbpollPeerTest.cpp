@@ -84,3 +84,82 @@ TEST(MbpollPeer, ReadsNameAndCoilsAndWritesARegister)
     }
     EXPECT_EQ(sim.Terminate(), 0);
 }
+
+// Modules that refuse long or merged reads, and one that reads holes as 0, as mbpoll
+// sees them on the line. LAMDA-NW: 174..182 and 183..184 mapped, 185..198 a hole,
+// 199..202 mapped, 203..214 a hole, 215..218 mapped; 4 coils.
+TEST(MbpollPeer, ReadLimitsAndHoles)
+{
+    if (!HaveTool("mbpoll"))
+        GTEST_SKIP() << "mbpoll is not installed";
+    const QString value = QStringLiteral("Illegal data value"), address = QStringLiteral("Illegal data address");
+    struct Read {
+        const char* what;
+        QStringList read; // mbpoll's -t, -r and -c
+        QString refused;  // mbpoll's words for the exception; empty: answered
+        QMap<int, QString> values;
+    };
+    struct Sim {
+        QStringList args;
+        QList<Read> reads;
+    } sims[] = {
+        {{"--max-regs", "16", "--refuse-gaps"},
+         {
+             {"inside the limit and mapped",
+              {"-t", "4:hex", "-r", "174", "-c", "9"},
+              {},
+              {{174, "0x0025"}, {175, "0x8003"}, {182, "0x0001"}}},
+             {"the limit exactly", {"-t", "4:hex", "-r", "4232", "-c", "16"}, {}, {{4232, "0x5349"}, {4247, "0x0000"}}},
+             {"one register over the limit", {"-t", "4:hex", "-r", "4232", "-c", "17"}, value, {}},
+             {"a mapped range exactly",
+              {"-t", "4:hex", "-r", "199", "-c", "4"},
+              {},
+              {{199, "0x03E8"}, {201, "0x03E8"}}},
+             {"across a hole", {"-t", "4:hex", "-r", "201", "-c", "16"}, address, {}},
+             {"coils inside the bit limit", {"-t", "0", "-r", "0", "-c", "4"}, {}, {{0, "0"}, {3, "0"}}},
+         }},
+        {{"--max-regs", "16", "--fill-gaps"},
+         {
+             {"across a hole read as 0",
+              {"-t", "4:hex", "-r", "201", "-c", "16"},
+              {},
+              {{201, "0x03E8"}, {205, "0x0000"}, {215, "0x03E8"}}},
+             {"over the limit", {"-t", "4:hex", "-r", "183", "-c", "17"}, value, {}},
+             {"starting in a hole", {"-t", "4:hex", "-r", "185", "-c", "14"}, address, {}},
+         }},
+        {{"--max-regs", "16", "--max-bits", "2"},
+         {
+             {"coils over the bit limit", {"-t", "0", "-r", "0", "-c", "3"}, value, {}},
+             {"coils inside it", {"-t", "0", "-r", "0", "-c", "2"}, {}, {{0, "0"}, {1, "0"}}},
+         }},
+        {{},
+         {
+             {"without a limit", {"-t", "4:hex", "-r", "4181", "-c", "33"}, {}, {{4181, "0x3139"}, {4213, "0x01F6"}}},
+             {"holes are refused by default", {"-t", "4:hex", "-r", "201", "-c", "16"}, address, {}},
+         }},
+    };
+    for (const Sim& s : sims) {
+        SCOPED_TRACE(s.args.join(' ').toStdString());
+        QTemporaryDir dir;
+        TSimLauncher sim;
+        ASSERT_TRUE(sim.Start(QStringList{"--model", "LAMDA-NW", "--link", dir.filePath("tty")} + s.args,
+                              TSimLauncher::TTransports::AsGiven))
+            << qPrintable(sim.Error());
+        for (const Read& r : s.reads) {
+            SCOPED_TRACE(r.what);
+            const TToolRun run = RunTool("mbpoll", Mbpoll(dir.filePath("tty"), 1, r.read));
+            if (r.refused.isEmpty()) {
+                ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
+                const QMap<int, QString> got = Values(run.output);
+                EXPECT_EQ(got.size(), r.read.last().toInt()) << qPrintable(run.output);
+                for (auto it = r.values.cbegin(); it != r.values.cend(); ++it)
+                    EXPECT_EQ(got.value(it.key()), it.value()) << it.key() << "\n" << qPrintable(run.output);
+            } else {
+                EXPECT_NE(run.exitCode, 0) << qPrintable(run.output);
+                EXPECT_TRUE(run.output.contains(r.refused)) << qPrintable(run.output);
+                EXPECT_TRUE(Values(run.output).isEmpty()) << qPrintable(run.output);
+            }
+        }
+        EXPECT_EQ(sim.Terminate(), 0);
+    }
+}
