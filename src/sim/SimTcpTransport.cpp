@@ -3,6 +3,8 @@
 #include "SimMbapSession.h"
 #include "log/RichEditCtrl.h"
 
+#include <QTimer>
+
 TSimTcpClient::TSimTcpClient(QTcpSocket* socket, const TSimLine& line, const TSimSessionConfig& config,
                              TSimTcpFraming framing, TRichEditCtrl* log, QObject* parent)
     : QObject(parent), FSocket(socket)
@@ -29,6 +31,18 @@ TSimTcpTransport::TSimTcpTransport(const TSimLine& line, const TSimSessionConfig
     : QObject(parent), FLine(line), FConfig(config), FHost(host), FPort(port), FLog(log), FFraming(framing)
 {
     connect(&FServer, &QTcpServer::newConnection, this, &TSimTcpTransport::OnNewConnection);
+    // Out of descriptors (many modules, many clients) the server stops accepting:
+    // it tries again a moment later instead of staying deaf.
+    connect(&FServer, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        if (FLog)
+            FLog->AddWarn(QStringLiteral("%1: cannot accept a client: %2; trying again in %3 ms")
+                              .arg(Describe(), FServer.errorString())
+                              .arg(AcceptRetryMs));
+        QTimer::singleShot(AcceptRetryMs, this, [this] {
+            if (FServer.isListening())
+                FServer.resumeAccepting();
+        });
+    });
 }
 
 TSimTcpTransport::~TSimTcpTransport()
@@ -40,10 +54,13 @@ bool TSimTcpTransport::Start(QString* error)
 {
     if (!FServer.listen(FHost, FPort)) {
         if (error)
-            *error = QStringLiteral("cannot listen on %1:%2: %3")
+            *error = QStringLiteral("cannot listen on %1:%2: %3%4")
                          .arg(FHost.toString())
                          .arg(FPort)
-                         .arg(FServer.errorString());
+                         .arg(FServer.errorString())
+                         .arg(FServer.serverError() == QAbstractSocket::SocketResourceError
+                                  ? QStringLiteral(" (too many open files? see ulimit -n)")
+                                  : QString());
         return false;
     }
     return true;

@@ -37,6 +37,7 @@ class TSimTcpTransport : public QObject, public ISimTransport {
     Q_OBJECT
 public:
     static constexpr int MaxClients = 16;
+    static constexpr int AcceptRetryMs = 1000;
 
     TSimTcpTransport(const TSimLine& line, const TSimSessionConfig& config, const QHostAddress& host, quint16 port,
                      TRichEditCtrl* log, QObject* parent = nullptr, TSimTcpFraming framing = TSimTcpFraming::Rtu);
