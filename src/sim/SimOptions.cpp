@@ -459,7 +459,8 @@ QString SimHelpText()
 
 A software twin of the nine VekIO I/O module models. It serves Modbus RTU on a
 pseudo-terminal that it creates (one serial line with one or more modules) and,
-with --tcp, the same RTU frames over TCP, CRC included and without an MBAP header.
+with --tcp, the same RTU frames over TCP, CRC included and without an MBAP header;
+with --modbus-tcp, Modbus TCP with the MBAP header.
 
 Modules:
   --model NAME|NUMBER     model by name or number, e.g. LAMDA-NW or 13
@@ -471,9 +472,20 @@ Modules:
                           for several modules on one line (default 1)
   --state FILE            keep register values in FILE across runs (loaded at
                           start, saved after writes and at exit)
+  --max-regs N            refuse a read (function 3 or 4) of more than N registers
+                          (1..125) with exception 03
+  --max-bits N            refuse a read (function 1 or 2) of more than N bits
+                          (1..2000) with 03 (default with --max-regs: 16 x N)
+  --refuse-gaps           refuse a read that touches an unmapped address, a hole
+                          between mapped ranges included, with 02 (the default)
+  --fill-gaps             answer a read whose first and last addresses are mapped,
+                          the holes between them read as 0 (a merged read)
 
 Transports:
   --link PATH             make PATH a symbolic link to the pseudo-terminal
+  --bus-endpoints N       N pseudo-terminals (1..16) on the one line, a shared RS485
+                          bus: what one sends reaches the modules and the others,
+                          the replies reach all (links PATH-1, PATH-2, ...)
   --no-pty                no pseudo-terminal (TCP only)
   --net-if IFACE          OMEGAX: the Ethernet boot loader on IFACE (needs --udp and
                           --mac; root, inside a network namespace): the upgrade-mode
@@ -483,6 +495,14 @@ Transports:
                           (default OMGX)
   --tcp [HOST][:PORT]     RTU over TCP, serving the first --id module; what is
                           left out is 127.0.0.1 and 28899
+  --modbus-tcp [HOST][:PORT]
+                          Modbus TCP (MBAP header, no CRC) for the module(s) that
+                          --tcp serves, the unit id being the module's address;
+                          what is left out is 127.0.0.1 and 502
+  --tcp-modules COUNT     COUNT modules (1..1000) on TCP: module n at PORT+n-1 of
+                          --tcp and --modbus-tcp (port 0: a free port each), each
+                          with its own registers and name; module 1 is the first
+                          --id module, the others are on TCP only
   --baud N                emulate the line time of N baud on the pseudo-terminal
   --udp ADDR              answer the network search and AT orders on UDP as the
                           module with IPv4 address ADDR (the first --id module;
@@ -515,7 +535,9 @@ receive buffer):
                           after a failed write; repeat it for more blocks
 
 Faults, per reply (P from 0 to 1; in the boot loader --drop and --corrupt also
-lose or garble a byte of a received block, and --delay delays its answers):
+lose or garble a byte of a received block, and --delay delays its answers; on a
+bus every endpoint gets the same reply; on Modbus TCP --corrupt garbles the
+reply's last byte):
   --drop P                lose the reply (the request is still carried out)
   --corrupt P             send the reply with a bad CRC
   --split P               send the reply in two bursts
@@ -539,6 +561,9 @@ Examples:
   vekio-sim --model KAPPA-NW --link /tmp/vekio-tty --drop 0.1 --corrupt 0.05 --seed 42
   vekio-sim --model SIGMA-CM --id 3 --state sim-state.json --link /tmp/vekio-tty
   vekio-sim --model LAMDA-NW --no-pty --udp 198.18.0.2 --tcp 198.18.0.2:28899 --id 5
+  vekio-sim --model LAMDA-NW --max-regs 16 --fill-gaps --link /tmp/vekio-tty
+  vekio-sim --model LAMDA-NW --id 1 --id 7 --link /tmp/vekio-bus --bus-endpoints 2 --baud 9600
+  vekio-sim --model KAPPA-NW --no-pty --tcp 127.0.0.1:30000 --modbus-tcp 127.0.0.1:31000 --tcp-modules 200
 
   vekio-sim --model KAPPA-NW --link /tmp/vekio-tty --bootloader --baud 115200
 
