@@ -232,6 +232,7 @@ TEST(MbpollPeer, AMonitorOnTheBusHearsEveryByte)
     const int monitor = ::open(QFile::encodeName(dir.filePath("bus-2")).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(monitor, 0);
     const QString master = dir.filePath("bus-1");
+    EXPECT_EQ(sim.Link(), master) << "the launcher opens the first endpoint";
 
     auto frame = [](const char* hex) {
         QByteArray b;
