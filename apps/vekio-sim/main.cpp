@@ -3,15 +3,31 @@
 #include "sim/SimOptions.h"
 #include "sim/SimRunner.h"
 
+#include "sim/SimTcpTransport.h"
+
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <sys/resource.h>
 
 static void PrintLine(FILE* to, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), to);
     std::fputc('\n', to);
     std::fflush(to);
+}
+
+// Many TCP modules need a descriptor each for listening and one per client: the
+// soft limit is raised towards what they can use, as far as the hard limit allows.
+static void AllowDescriptors(const TSimOptions& o)
+{
+    const int endpoints = o.tcpModules * ((o.tcp ? 1 : 0) + (o.modbusTcp ? 1 : 0));
+    const rlim_t wanted = rlim_t(64 + endpoints * (1 + TSimTcpTransport::MaxClients));
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : qMin(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 int main(int argc, char** argv)
@@ -32,6 +48,7 @@ int main(int argc, char** argv)
     case TSimParseResult::Run: break;
     }
 
+    AllowDescriptors(parsed.options);
     TSignalWatcher watcher;
     TSimRunner runner(parsed.options, [](const QString& line) { PrintLine(stdout, line); });
     QString error;

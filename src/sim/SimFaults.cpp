@@ -7,7 +7,7 @@ bool TSimFaultInjector::Chance(double p)
     return p > 0 && roll < p;
 }
 
-QList<TSimBurst> TSimFaultInjector::Shape(const QByteArray& reply, QStringList* notes)
+QList<TSimBurst> TSimFaultInjector::Shape(const QByteArray& reply, QStringList* notes, const QString& corruptNote)
 {
     auto note = [&](const QString& text) {
         if (notes)
@@ -25,7 +25,7 @@ QList<TSimBurst> TSimFaultInjector::Shape(const QByteArray& reply, QStringList* 
     if (corrupt && bytes.size() >= 2) {
         const int flip = std::uniform_int_distribution<int>(1, 255)(FRandom);
         bytes[bytes.size() - 1] = char(quint8(bytes[bytes.size() - 1]) ^ flip);
-        note(QStringLiteral("CRC corrupted"));
+        note(corruptNote);
     }
     if (garbage) {
         const int n = std::uniform_int_distribution<int>(1, 6)(FRandom);

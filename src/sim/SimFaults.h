@@ -42,8 +42,10 @@ public:
     TSimFaultInjector(const TSimFaultConfig& config, quint32 seed) : FConfig(config), FRandom(seed) {}
 
     // The bursts that carry `reply` (none when it is dropped); `notes` says what was
-    // done to it, for the log.
-    QList<TSimBurst> Shape(const QByteArray& reply, QStringList* notes = nullptr);
+    // done to it, for the log; `corruptNote` names a garbled last byte (a CRC byte
+    // in RTU framing).
+    QList<TSimBurst> Shape(const QByteArray& reply, QStringList* notes = nullptr,
+                           const QString& corruptNote = QStringLiteral("CRC corrupted"));
     const TSimFaultConfig& Config() const { return FConfig; }
 
 private:

@@ -24,19 +24,17 @@ QByteArray Exception(quint8 function, quint8 code)
     return r;
 }
 
-// Protocol limits of the quantities in one request.
-constexpr int MaxReadBits = 2000;
-constexpr int MaxReadRegisters = 125;
+// Protocol limits of the quantities in one write request.
 constexpr int MaxWriteBits = 1968;
 constexpr int MaxWriteRegisters = 123;
 
 } // namespace
 
 TSimModule::TSimModule(const TSimModelInfo& model, const TSimSensors& sensors, quint8 address, const ISimClock& clock,
-                       quint32 seed)
+                       quint32 seed, const QByteArray& name)
     : FModel(model), FSensors(sensors), FFactoryAddress(address), FAddress(address), FClock(clock), FRandom(seed)
 {
-    DeclareSimRegisters(FBank, model, sensors, address);
+    DeclareSimRegisters(FBank, model, sensors, address, name);
     FFactory = FBank.Snapshot(TSimSpace::HoldingRegisters, TSimRole::Setting);
 }
 
@@ -123,6 +121,19 @@ QByteArray TSimModule::HandlePdu(const QByteArray& pdu)
     }
 }
 
+quint8 TSimModule::CheckRead(TSimSpace space, quint16 start, int count, int limit) const
+{
+    if (count < 1 || count > limit)
+        return seIllegalValue;
+    if (FBank.Has(space, start, count))
+        return seNone;
+    // A merged read: holes inside it read as 0 when both of its ends are mapped.
+    const bool inside = int(start) + count <= 0x10000;
+    if (FReadRules.fillGaps && inside && FBank.Has(space, start, 1) && FBank.Has(space, quint16(start + count - 1), 1))
+        return seNone;
+    return seIllegalAddress;
+}
+
 QByteArray TSimModule::ReadBits(TSimSpace space, const QByteArray& pdu)
 {
     const quint8 fn = quint8(pdu[0]);
@@ -130,10 +141,8 @@ QByteArray TSimModule::ReadBits(TSimSpace space, const QByteArray& pdu)
         return Exception(fn, seIllegalValue);
     const quint16 start = Word(pdu, 1);
     const int count = Word(pdu, 3);
-    if (count < 1 || count > MaxReadBits)
-        return Exception(fn, seIllegalValue);
-    if (!FBank.Has(space, start, count))
-        return Exception(fn, seIllegalAddress);
+    if (const quint8 code = CheckRead(space, start, count, qMin(FReadRules.maxBits, TSimReadRules::ProtocolMaxBits)))
+        return Exception(fn, code);
     QByteArray r;
     r.append(char(fn));
     const int bytes = (count + 7) / 8;
@@ -153,10 +162,9 @@ QByteArray TSimModule::ReadRegisters(TSimSpace space, const QByteArray& pdu)
         return Exception(fn, seIllegalValue);
     const quint16 start = Word(pdu, 1);
     const int count = Word(pdu, 3);
-    if (count < 1 || count > MaxReadRegisters)
-        return Exception(fn, seIllegalValue);
-    if (!FBank.Has(space, start, count))
-        return Exception(fn, seIllegalAddress);
+    const int limit = qMin(FReadRules.maxRegisters, TSimReadRules::ProtocolMaxRegisters);
+    if (const quint8 code = CheckRead(space, start, count, limit))
+        return Exception(fn, code);
     QByteArray r;
     r.append(char(fn));
     r.append(char(2 * count));

@@ -20,13 +20,30 @@ enum TSimException : quint8 {
     seIllegalValue = 3,
 };
 
+// How a module takes reads, beside the protocol's own limits. Real modules differ:
+// some answer only short reads, some refuse a read that touches an address they do
+// not map, others read such holes as 0 so that a master may merge neighbouring
+// ranges into one request.
+struct TSimReadRules {
+    int maxRegisters = 125; // functions 3 and 4: longer reads get exception 03
+    int maxBits = 2000;     // functions 1 and 2: longer reads get exception 03
+    // Holes between mapped addresses: false refuses a read that touches one (02);
+    // true reads them as 0 when the first and the last address of the read are
+    // mapped. Writes to holes are refused either way.
+    bool fillGaps = false;
+
+    static constexpr int ProtocolMaxRegisters = 125;
+    static constexpr int ProtocolMaxBits = 2000;
+};
+
 // One simulated module: a register bank of its model, its behaviours, and the
 // transport-free request handling `Process(request) -> reply or silence` that every
 // transport serves.
 class TSimModule {
 public:
+    // `name`: the device name it starts with (empty: "SIM-<MODEL>-<address>").
     TSimModule(const TSimModelInfo& model, const TSimSensors& sensors, quint8 address, const ISimClock& clock,
-               quint32 seed);
+               quint32 seed, const QByteArray& name = {});
     ~TSimModule();
     TSimModule(const TSimModule&) = delete;
     TSimModule& operator=(const TSimModule&) = delete;
@@ -65,6 +82,9 @@ public:
 
     bool SupportsFunction(quint8 code) const;
 
+    void SetReadRules(const TSimReadRules& rules) { FReadRules = rules; }
+    const TSimReadRules& ReadRules() const { return FReadRules; }
+
     // Commands of the command register.
     static constexpr int RestartMs = 1000;
     void Restart();
@@ -100,6 +120,9 @@ private:
     QByteArray WriteMultipleRegisters(const QByteArray& pdu);
     // Behaviour checks, store, behaviour actions; an exception code or 0.
     quint8 Store(TSimSpace space, quint16 start, const QVector<quint16>& values);
+    // 0 when a read of `count` addresses from `start` may be answered, else the
+    // exception code (the quantity is checked first).
+    quint8 CheckRead(TSimSpace space, quint16 start, int count, int limit) const;
     void FinishRestart();
     void Note(const QString& text) const;
 
@@ -110,6 +133,7 @@ private:
     const ISimClock& FClock;
     std::mt19937 FRandom;
     TSimRegisterBank FBank;
+    TSimReadRules FReadRules;
     std::vector<std::unique_ptr<ISimBehaviour>> FBehaviours;
     qint64 FRestartUntil = -1;
     bool FInBootLoader = false;

@@ -1,11 +1,14 @@
 #include "SimOptions.h"
 
 #include "SimLineTiming.h"
+#include "SimPtyTransport.h"
+#include "SimRegisterTables.h"
 #include "SimUdpSearch.h"
 #include "util/HexText.h"
 
 #include <QCommandLineParser>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -42,8 +45,9 @@ bool ParseInt(const QCommandLineParser& p, const QString& name, qint64 low, qint
     return true;
 }
 
-// "HOST:PORT", "HOST", ":PORT" or "PORT"; the parts left out are 127.0.0.1 and 28899.
-bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QString* error)
+// "HOST:PORT", "HOST", ":PORT" or "PORT"; the parts left out stay as they are
+// (127.0.0.1 and the option's port). `option` names the option in messages.
+bool ParseEndpoint(const QString& option, const QString& text, QHostAddress* host, quint16* port, QString* error)
 {
     QString h = text.trimmed(), portText;
     bool allDigits = !h.isEmpty();
@@ -58,7 +62,7 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
     } else if (h.startsWith('[')) { // [::1]:PORT
         const qsizetype close = h.indexOf(']');
         if (close < 0) {
-            *error = QStringLiteral("--tcp: cannot read \"%1\"").arg(text);
+            *error = QStringLiteral("--%1: cannot read \"%2\"").arg(option, text);
             return false;
         }
         if (h.mid(close + 1).startsWith(':'))
@@ -70,7 +74,7 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
         if (h.compare("localhost", Qt::CaseInsensitive) == 0)
             a = QHostAddress(QHostAddress::LocalHost);
         else if (!a.setAddress(h)) {
-            *error = QStringLiteral("--tcp wants an IP address, not \"%1\"").arg(h);
+            *error = QStringLiteral("--%1 wants an IP address, not \"%2\"").arg(option, h);
             return false;
         }
         *host = a;
@@ -79,7 +83,7 @@ bool ParseEndpoint(const QString& text, QHostAddress* host, quint16* port, QStri
         bool ok = false;
         const uint p = portText.toUInt(&ok);
         if (!ok || p > 65535) {
-            *error = QStringLiteral("--tcp wants a port from 0 to 65535, not \"%1\"").arg(portText);
+            *error = QStringLiteral("--%1 wants a port from 0 to 65535, not \"%2\"").arg(option, portText);
             return false;
         }
         *port = quint16(p);
@@ -202,6 +206,69 @@ bool ParseFlashOptions(const QCommandLineParser& p, TSimFlashConfig* f, QString*
     return true;
 }
 
+// --max-regs N, --max-bits N, --refuse-gaps, --fill-gaps: how every module takes reads.
+bool ParseReadRules(const QCommandLineParser& p, TSimReadRules* rules, QString* error)
+{
+    qint64 v = TSimReadRules::ProtocolMaxRegisters;
+    if (!ParseInt(p, "max-regs", 1, TSimReadRules::ProtocolMaxRegisters, &v, error))
+        return false;
+    rules->maxRegisters = int(v);
+    // As many bits as N registers hold: the same reply length.
+    v = p.isSet("max-regs") ? qMin<qint64>(16 * v, TSimReadRules::ProtocolMaxBits) : TSimReadRules::ProtocolMaxBits;
+    if (!ParseInt(p, "max-bits", 1, TSimReadRules::ProtocolMaxBits, &v, error))
+        return false;
+    rules->maxBits = int(v);
+    if (p.isSet("refuse-gaps") && p.isSet("fill-gaps")) {
+        *error = QStringLiteral("--refuse-gaps and --fill-gaps exclude each other");
+        return false;
+    }
+    rules->fillGaps = p.isSet("fill-gaps");
+    return true;
+}
+
+// --bus-endpoints N, --modbus-tcp [HOST][:PORT], --tcp-modules COUNT.
+bool ParseLineAndTcpShape(const QCommandLineParser& p, TSimOptions& o, QString* error)
+{
+    qint64 v = 1;
+    if (!ParseInt(p, "bus-endpoints", 1, TSimPtyTransport::MaxEndpoints, &v, error))
+        return false;
+    o.busEndpoints = int(v);
+    if (o.busEndpoints > 1 && !o.pty) {
+        *error = QStringLiteral("--bus-endpoints needs the pseudo-terminal; leave out --no-pty");
+        return false;
+    }
+    if (p.isSet("modbus-tcp")) {
+        o.modbusTcp = true;
+        if (!ParseEndpoint(QStringLiteral("modbus-tcp"), p.value("modbus-tcp"), &o.modbusTcpHost, &o.modbusTcpPort,
+                           error))
+            return false;
+    }
+    v = 1;
+    if (!ParseInt(p, "tcp-modules", 1, TSimOptions::MaxTcpModules, &v, error))
+        return false;
+    o.tcpModules = int(v);
+    if (o.tcpModules > 1 && !o.tcp && !o.modbusTcp) {
+        *error = QStringLiteral("--tcp-modules needs --tcp or --modbus-tcp");
+        return false;
+    }
+    for (const auto& [name, port] :
+         {std::pair{"tcp", o.tcp ? o.tcpPort : 0}, std::pair{"modbus-tcp", o.modbusTcp ? o.modbusTcpPort : 0}}) {
+        if (port != 0 && int(port) + o.tcpModules - 1 > 65535) {
+            *error = QStringLiteral("--tcp-modules %1 from --%2 port %3 goes past port 65535")
+                         .arg(o.tcpModules)
+                         .arg(QLatin1String(name))
+                         .arg(port);
+            return false;
+        }
+    }
+    if (o.tcp && o.modbusTcp && o.tcpPort != 0 && o.tcpHost == o.modbusTcpHost &&
+        o.tcpPort < o.modbusTcpPort + o.tcpModules && o.modbusTcpPort < o.tcpPort + o.tcpModules) {
+        *error = QStringLiteral("--tcp and --modbus-tcp want the same ports");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed)
@@ -219,6 +286,14 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     });
     // The serial boot loader's flash.
     p.addOptions({{"flash-ms", "", "ms"}, {"slow-block", "", "block:ms"}, {"refuse-block", "", "block"}});
+    // Reads, the shared bus, and many TCP modules.
+    p.addOptions({{"max-regs", "", "n"},
+                  {"max-bits", "", "n"},
+                  {"refuse-gaps", ""},
+                  {"fill-gaps", ""},
+                  {"bus-endpoints", "", "n"},
+                  {"tcp-modules", "", "count"},
+                  {"modbus-tcp", "", "endpoint"}});
     // The network search (SimUdpSearch).
     p.addOptions({{"udp", "", "address"},
                   {"search-port", "", "port"},
@@ -302,13 +377,14 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     }
     if (p.isSet("tcp")) {
         o.tcp = true;
-        if (!ParseEndpoint(p.value("tcp"), &o.tcpHost, &o.tcpPort, &r.error))
+        if (!ParseEndpoint(QStringLiteral("tcp"), p.value("tcp"), &o.tcpHost, &o.tcpPort, &r.error))
             return r;
     }
-    if (!ParseUdpOptions(p, o, &r.error))
+    if (!ParseUdpOptions(p, o, &r.error) || !ParseLineAndTcpShape(p, o, &r.error) ||
+        !ParseReadRules(p, &o.readRules, &r.error))
         return r;
-    if (!o.pty && !o.tcp && !o.udp) {
-        r.error = QStringLiteral("nothing to serve: --no-pty without --tcp");
+    if (!o.pty && !o.tcp && !o.modbusTcp && !o.udp) {
+        r.error = QStringLiteral("nothing to serve: --no-pty without --tcp or --modbus-tcp");
         return r;
     }
 
@@ -351,6 +427,14 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     return r;
 }
 
+QByteArray SimTcpModuleName(const TSimModelInfo& model, quint8 address, int n)
+{
+    QByteArray name = SimDeviceName(model, address);
+    if (n > 1)
+        name += '-' + QByteArray::number(n);
+    return name;
+}
+
 QString SimModelListText()
 {
     QString text = QStringLiteral("number  model     DI  DO  analog channels\n");
@@ -376,7 +460,8 @@ QString SimHelpText()
 
 A software twin of the nine VekIO I/O module models. It serves Modbus RTU on a
 pseudo-terminal that it creates (one serial line with one or more modules) and,
-with --tcp, the same RTU frames over TCP, CRC included and without an MBAP header.
+with --tcp, the same RTU frames over TCP, CRC included and without an MBAP header;
+with --modbus-tcp, Modbus TCP with the MBAP header.
 
 Modules:
   --model NAME|NUMBER     model by name or number, e.g. LAMDA-NW or 13
@@ -392,9 +477,20 @@ Modules:
                           every read shows the values of the start (a written
                           clock holds the time written), as for screenshots and
                           for comparing two reads
+  --max-regs N            refuse a read (function 3 or 4) of more than N registers
+                          (1..125) with exception 03
+  --max-bits N            refuse a read (function 1 or 2) of more than N bits
+                          (1..2000) with 03 (default with --max-regs: 16 x N)
+  --refuse-gaps           refuse a read that touches an unmapped address, a hole
+                          between mapped ranges included, with 02 (the default)
+  --fill-gaps             answer a read whose first and last addresses are mapped,
+                          the holes between them read as 0 (a merged read)
 
 Transports:
   --link PATH             make PATH a symbolic link to the pseudo-terminal
+  --bus-endpoints N       N pseudo-terminals (1..16) on the one line, a shared RS485
+                          bus: what one sends reaches the modules and the others,
+                          the replies reach all (links PATH-1, PATH-2, ...)
   --no-pty                no pseudo-terminal (TCP only)
   --net-if IFACE          OMEGAX: the Ethernet boot loader on IFACE (needs --udp and
                           --mac; root, inside a network namespace): the upgrade-mode
@@ -404,6 +500,14 @@ Transports:
                           (default OMGX)
   --tcp [HOST][:PORT]     RTU over TCP, serving the first --id module; what is
                           left out is 127.0.0.1 and 28899
+  --modbus-tcp [HOST][:PORT]
+                          Modbus TCP (MBAP header, no CRC) for the module(s) that
+                          --tcp serves, the unit id being the module's address;
+                          what is left out is 127.0.0.1 and 502
+  --tcp-modules COUNT     COUNT modules (1..1000) on TCP: module n at PORT+n-1 of
+                          --tcp and --modbus-tcp (port 0: a free port each), each
+                          with its own registers and name; module 1 is the first
+                          --id module, the others are on TCP only
   --baud N                emulate the line time of N baud on the pseudo-terminal
   --udp ADDR              answer the network search and AT orders on UDP as the
                           module with IPv4 address ADDR (the first --id module;
@@ -436,7 +540,9 @@ receive buffer):
                           after a failed write; repeat it for more blocks
 
 Faults, per reply (P from 0 to 1; in the boot loader --drop and --corrupt also
-lose or garble a byte of a received block, and --delay delays its answers):
+lose or garble a byte of a received block, and --delay delays its answers; on a
+bus every endpoint gets the same reply; on Modbus TCP --corrupt garbles the
+reply's last byte):
   --drop P                lose the reply (the request is still carried out)
   --corrupt P             send the reply with a bad CRC
   --split P               send the reply in two bursts
@@ -460,6 +566,9 @@ Examples:
   vekio-sim --model KAPPA-NW --link /tmp/vekio-tty --drop 0.1 --corrupt 0.05 --seed 42
   vekio-sim --model SIGMA-CM --id 3 --state sim-state.json --link /tmp/vekio-tty
   vekio-sim --model LAMDA-NW --no-pty --udp 198.18.0.2 --tcp 198.18.0.2:28899 --id 5
+  vekio-sim --model LAMDA-NW --max-regs 16 --fill-gaps --link /tmp/vekio-tty
+  vekio-sim --model LAMDA-NW --id 1 --id 7 --link /tmp/vekio-bus --bus-endpoints 2 --baud 9600
+  vekio-sim --model KAPPA-NW --no-pty --tcp 127.0.0.1:30000 --modbus-tcp 127.0.0.1:31000 --tcp-modules 200
 
   vekio-sim --model KAPPA-NW --link /tmp/vekio-tty --bootloader --baud 115200
 

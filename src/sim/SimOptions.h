@@ -1,6 +1,7 @@
 #pragma once
 #include "SimFaults.h"
 #include "SimModel.h"
+#include "SimModule.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -9,16 +10,27 @@
 
 // What vekio-sim was asked to do.
 struct TSimOptions {
+    static constexpr int MaxTcpModules = 1000;
+
     const TSimModelInfo* model = nullptr;
     QList<TSimSensor> namedSensors; // as given; spread over the channels by SpreadSensors
     TSimSensors sensors{};
     QList<quint8> ids; // Modbus addresses on the line, in the order given
     bool pty = true;
     QString linkPath;
+    int busEndpoints = 1; // pseudo-terminals on the one line (a shared RS485 bus)
     bool tcp = false;
     QHostAddress tcpHost = QHostAddress(QHostAddress::LocalHost);
     quint16 tcpPort = 28899;
-    bool udp = false; // the network search and AT orders on UDP, for the first module
+    // Modbus TCP (MBAP) for the module(s) that TCP serves.
+    bool modbusTcp = false;
+    QHostAddress modbusTcpHost = QHostAddress(QHostAddress::LocalHost);
+    quint16 modbusTcpPort = 502;
+    // Modules on TCP: module n (from 1) at port + n - 1 of each TCP endpoint (port 0:
+    // each its own free port). Module 1 is the line's first; the others are TCP only.
+    int tcpModules = 1;
+    TSimReadRules readRules; // every module's
+    bool udp = false;        // the network search and AT orders on UDP, for the first module
     QHostAddress udpHost;
     quint16 searchPort = 48899;
     QString mac;                  // empty: derived from the seed and the address
@@ -47,6 +59,9 @@ struct TSimParseResult {
 // Parses the command line (arguments[0] is the program). Without --seed a fresh
 // seed is taken from `defaultSeed`.
 TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed);
+
+// The device name of TCP module `n` (from 1): the first keeps the plain one.
+QByteArray SimTcpModuleName(const TSimModelInfo& model, quint8 address, int n);
 
 QString SimHelpText();
 QString SimModelListText();

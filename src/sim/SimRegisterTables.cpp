@@ -179,7 +179,7 @@ const Decl OmegaxHolding[] = {
     {25077, 1, TSimRole::Value, 0, "current", Init::Zero},
 };
 
-QVector<quint16> InitialValues(const Decl& d, const TSimModelInfo& model, quint8 address)
+QVector<quint16> InitialValues(const Decl& d, quint8 address, const QByteArray& name)
 {
     QVector<quint16> v(d.count, 0);
     switch (d.init) {
@@ -201,21 +201,21 @@ QVector<quint16> InitialValues(const Decl& d, const TSimModelInfo& model, quint8
         v[0] = quint16(192 << 8 | 168);
         v[1] = quint16(1 << 8 | address);
         break;
-    case Init::Name: v = TextToRegisters(SimDeviceName(model, address), d.count); break;
+    case Init::Name: v = TextToRegisters(name, d.count); break;
     case Init::Address: v.fill(address); break;
     }
     return v;
 }
 
 void DeclareAll(TSimRegisterBank& bank, const Decl* begin, const Decl* end, const TSimModelInfo& model, quint8 address,
-                bool classic)
+                const QByteArray& name, bool classic)
 {
     const quint32 bit = 1u << (model.number - 11);
     for (const Decl* d = begin; d != end; ++d) {
         if (classic && !(d->models & bit))
             continue;
         const bool ok = bank.Declare(TSimSpace::HoldingRegisters, d->start, d->count, d->role,
-                                     QString::fromLatin1(d->what), InitialValues(*d, model, address));
+                                     QString::fromLatin1(d->what), InitialValues(*d, address, name));
         Q_ASSERT_X(ok, "DeclareSimRegisters", d->what);
         Q_UNUSED(ok);
     }
@@ -233,13 +233,15 @@ QVector<quint16> SimMacRegisters(const TSimModelInfo& model, quint8 address)
     return {0x0256, 0x454B, quint16(model.number << 8 | address)};
 }
 
-void DeclareSimRegisters(TSimRegisterBank& bank, const TSimModelInfo& model, const TSimSensors& sensors, quint8 address)
+void DeclareSimRegisters(TSimRegisterBank& bank, const TSimModelInfo& model, const TSimSensors& sensors, quint8 address,
+                         const QByteArray& name)
 {
     const bool classic = model.layout == TSimLayout::Classic;
+    const QByteArray deviceName = name.isEmpty() ? SimDeviceName(model, address) : name;
     if (classic)
-        DeclareAll(bank, std::begin(ClassicHolding), std::end(ClassicHolding), model, address, true);
+        DeclareAll(bank, std::begin(ClassicHolding), std::end(ClassicHolding), model, address, deviceName, true);
     else
-        DeclareAll(bank, std::begin(OmegaxHolding), std::end(OmegaxHolding), model, address, false);
+        DeclareAll(bank, std::begin(OmegaxHolding), std::end(OmegaxHolding), model, address, deviceName, false);
 
     // A LAMDA module keeps the range of channels 1 and 2 in the unit of its sensor kind.
     if (model.sharedSensor && sensors[0] == ssCurrent) {

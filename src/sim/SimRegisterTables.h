@@ -6,8 +6,9 @@
 // plausible first values (its factory state). The tables are the module's own view of
 // its map, written independently of the tool's register maps, so that a wrong
 // address on either side shows up as an exception reply in the integration tests.
-void DeclareSimRegisters(TSimRegisterBank& bank, const TSimModelInfo& model, const TSimSensors& sensors,
-                         quint8 address);
+// `name` is the device name it starts with; empty: SimDeviceName.
+void DeclareSimRegisters(TSimRegisterBank& bank, const TSimModelInfo& model, const TSimSensors& sensors, quint8 address,
+                         const QByteArray& name = {});
 
 // The device name a fresh module reports: "SIM-<MODEL>-<address>".
 QByteArray SimDeviceName(const TSimModelInfo& model, quint8 address);

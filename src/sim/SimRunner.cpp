@@ -27,23 +27,22 @@ TSimRunner::TSimRunner(const TSimOptions& options, std::function<void(const QStr
         const quint8 id = FOptions.ids[i];
         auto m = std::make_unique<TSimModule>(*FOptions.model, FOptions.sensors, id, FClock,
                                               FOptions.seed ^ (quint32(id) * 2654435761u));
-        AddStandardBehaviours(*m, FOptions.still);
-        const QString who = QStringLiteral("module %1").arg(id);
-        TSimModule* module = m.get();
-        m->OnEvent = [this, who, module](const QString& text) {
-            FLog->AddHint(text, who);
-            // Let a restart end on time even when no request comes to notice it.
-            if (module->Restarting())
-                QTimer::singleShot(TSimModule::RestartMs + 1, this, [module] { module->Advance(); });
-        };
-        m->OnChanged = [this] {
-            if (FState && !FSaveTimer.isActive())
-                FSaveTimer.start();
-        };
+        Wire(m.get(), QStringLiteral("module %1").arg(id), true);
         FSerialLine.Add(m.get());
-        if (i == 0)
-            FTcpLine.Add(m.get());
         FModules.push_back(std::move(m));
+    }
+    // Modules on TCP only share the first module's address and differ by name.
+    const quint8 tcpAddress = FOptions.ids.front();
+    for (int n = 2; n <= FOptions.tcpModules; ++n) {
+        auto m = std::make_unique<TSimModule>(*FOptions.model, FOptions.sensors, tcpAddress, FClock,
+                                              FOptions.seed ^ (quint32(n) * 40503u) ^ (quint32(tcpAddress) << 24),
+                                              SimTcpModuleName(*FOptions.model, tcpAddress, n));
+        Wire(m.get(), QStringLiteral("tcp module %1").arg(n), false);
+        FTcpOnlyModules.push_back(std::move(m));
+    }
+    for (TSimModule* m : TcpModules()) {
+        FTcpLines.push_back(std::make_unique<TSimLine>());
+        FTcpLines.back()->Add(m);
     }
     FSaveTimer.setSingleShot(true);
     FSaveTimer.setInterval(SaveDelayMs);
@@ -53,6 +52,49 @@ TSimRunner::TSimRunner(const TSimOptions& options, std::function<void(const QStr
 TSimRunner::~TSimRunner()
 {
     Stop();
+}
+
+void TSimRunner::Wire(TSimModule* module, const QString& who, bool kept)
+{
+    AddStandardBehaviours(*module, FOptions.still);
+    module->SetReadRules(FOptions.readRules);
+    module->OnEvent = [this, who, module](const QString& text) {
+        FLog->AddHint(text, who);
+        // Let a restart end on time even when no request comes to notice it.
+        if (module->Restarting())
+            QTimer::singleShot(TSimModule::RestartMs + 1, this, [module] { module->Advance(); });
+    };
+    if (kept)
+        module->OnChanged = [this] {
+            if (FState && !FSaveTimer.isActive())
+                FSaveTimer.start();
+        };
+}
+
+QList<TSimModule*> TSimRunner::TcpModules() const
+{
+    QList<TSimModule*> out;
+    if (!FModules.empty())
+        out.append(FModules.front().get());
+    for (const auto& m : FTcpOnlyModules)
+        out.append(m.get());
+    return out;
+}
+
+QList<TSimTcpTransport*> TSimRunner::TcpEndpoints() const
+{
+    QList<TSimTcpTransport*> out;
+    for (const auto& t : FTcp)
+        out.append(t.get());
+    return out;
+}
+
+QList<TSimTcpTransport*> TSimRunner::ModbusTcpEndpoints() const
+{
+    QList<TSimTcpTransport*> out;
+    for (const auto& t : FModbusTcp)
+        out.append(t.get());
+    return out;
 }
 
 QList<TSimModule*> TSimRunner::Modules() const
@@ -77,21 +119,17 @@ bool TSimRunner::Start(QString* error)
     config.logTraffic = FOptions.verbose;
     if (FOptions.pty) {
         config.baud = FOptions.baud;
-        FPty = std::make_unique<TSimPtyTransport>(FSerialLine, config, FOptions.linkPath, FLog.get());
+        FPty = std::make_unique<TSimPtyTransport>(FSerialLine, config, FOptions.linkPath, FLog.get(),
+                                                  FOptions.busEndpoints);
         if (!FPty->Start(error)) {
             FLinkBusy = FPty->LinkBusy();
             FPty.reset();
             return false;
         }
     }
-    if (FOptions.tcp) {
-        config.baud = 0; // TCP carries no line time
-        config.seed = FOptions.seed + 1000;
-        FTcp = std::make_unique<TSimTcpTransport>(FTcpLine, config, FOptions.tcpHost, FOptions.tcpPort, FLog.get());
-        if (!FTcp->Start(error)) {
-            AbandonStart();
-            return false;
-        }
+    if (!StartTcp(error)) {
+        AbandonStart();
+        return false;
     }
     if (FOptions.udp && !StartUdp(error)) {
         AbandonStart();
@@ -119,6 +157,33 @@ bool TSimRunner::Start(QString* error)
     return true;
 }
 
+bool TSimRunner::StartTcp(QString* error)
+{
+    TSimSessionConfig config;
+    config.faults = FOptions.faults;
+    config.logTraffic = FOptions.verbose;
+    config.baud = 0; // TCP carries no line time
+    // Module n at port + n - 1; port 0 lets the system pick one for each.
+    auto start = [&](std::vector<std::unique_ptr<TSimTcpTransport>>& out, const QHostAddress& host, quint16 port,
+                     TSimTcpFraming framing, quint32 seed) {
+        for (size_t i = 0; i < FTcpLines.size(); ++i) {
+            config.seed = seed + quint32(i) * 7919u;
+            const quint16 at = port == 0 ? 0 : quint16(port + i);
+            out.push_back(
+                std::make_unique<TSimTcpTransport>(*FTcpLines[i], config, host, at, FLog.get(), nullptr, framing));
+            if (!out.back()->Start(error))
+                return false;
+        }
+        return true;
+    };
+    if (FOptions.tcp && !start(FTcp, FOptions.tcpHost, FOptions.tcpPort, TSimTcpFraming::Rtu, FOptions.seed + 1000))
+        return false;
+    if (FOptions.modbusTcp &&
+        !start(FModbusTcp, FOptions.modbusTcpHost, FOptions.modbusTcpPort, TSimTcpFraming::Mbap, FOptions.seed + 2000))
+        return false;
+    return true;
+}
+
 void TSimRunner::AbandonStart()
 {
     // Whatever did start lets go of its line and ports again.
@@ -127,9 +192,12 @@ void TSimRunner::AbandonStart()
         FUdp->Stop();
     FUdp.reset();
     FAt.reset();
-    if (FTcp)
-        FTcp->Stop();
-    FTcp.reset();
+    for (const auto& t : FModbusTcp)
+        t->Stop();
+    FModbusTcp.clear();
+    for (const auto& t : FTcp)
+        t->Stop();
+    FTcp.clear();
     if (FPty)
         FPty->Stop();
     FPty.reset();
@@ -165,10 +233,33 @@ void TSimRunner::Stop()
         SaveState();
     if (FUdp)
         FUdp->Stop();
-    if (FTcp)
-        FTcp->Stop();
+    for (const auto& t : FModbusTcp)
+        t->Stop();
+    for (const auto& t : FTcp)
+        t->Stop();
     if (FPty)
         FPty->Stop();
+}
+
+QString TSimRunner::DescribeMoreTcp(const std::vector<std::unique_ptr<TSimTcpTransport>>& endpoints) const
+{
+    // One line for all of them: consecutive ports as a range, others listed.
+    const TSimTcpTransport& first = *endpoints[1];
+    bool consecutive = true;
+    QStringList ports;
+    for (size_t i = 1; i < endpoints.size(); ++i) {
+        ports.append(QString::number(endpoints[i]->Port()));
+        consecutive = consecutive && endpoints[i]->Port() == first.Port() + (i - 1);
+    }
+    const QString what = first.Framing() == TSimTcpFraming::Mbap ? QStringLiteral("modbus-tcp") : QStringLiteral("tcp");
+    const QString where = consecutive ? QStringLiteral("ports %1..%2").arg(ports.first(), ports.last())
+                                      : QStringLiteral("ports %1").arg(ports.join(", "));
+    return QStringLiteral("%1 modules 2..%2 on %3 %4, address %5, named \"%6\" to \"%7\" (TCP only, not kept)")
+        .arg(what)
+        .arg(endpoints.size())
+        .arg(first.Host().toString(), where)
+        .arg(FTcpOnlyModules.front()->Address())
+        .arg(SimModuleName(*FTcpOnlyModules.front()), SimModuleName(*FTcpOnlyModules.back()));
 }
 
 void TSimRunner::SaveState()
@@ -206,15 +297,24 @@ QStringList TSimRunner::Banner() const
         lines.append(line);
     }
     if (FPty) {
-        QString line = FPty->Describe() + QStringLiteral(", addresses %1").arg(addresses.join(", "));
-        if (FOptions.baud > 0)
-            line += QStringLiteral(", line time of %1 baud").arg(FOptions.baud);
-        lines.append(line);
+        for (const QString& endpoint : FPty->DescribeEndpoints()) {
+            QString line = endpoint + QStringLiteral(", addresses %1").arg(addresses.join(", "));
+            if (FOptions.baud > 0)
+                line += QStringLiteral(", line time of %1 baud").arg(FOptions.baud);
+            lines.append(line);
+        }
     }
-    if (FTcp)
-        lines.append(
-            FTcp->Describe() +
-            QStringLiteral(", address %1 (RTU frames with CRC, no MBAP header)").arg(FModules.front()->Address()));
+    const quint8 tcpAddress = FModules.front()->Address();
+    if (Tcp())
+        lines.append(Tcp()->Describe() +
+                     QStringLiteral(", address %1 (RTU frames with CRC, no MBAP header)").arg(tcpAddress));
+    if (FTcp.size() > 1)
+        lines.append(DescribeMoreTcp(FTcp));
+    if (ModbusTcp())
+        lines.append(ModbusTcp()->Describe() +
+                     QStringLiteral(", unit id %1 (Modbus TCP: MBAP header, no CRC)").arg(tcpAddress));
+    if (FModbusTcp.size() > 1)
+        lines.append(DescribeMoreTcp(FModbusTcp));
     if (FUdp)
         lines.append(FUdp->Describe() + QStringLiteral(", search word \"%1\", address %2")
                                             .arg(SimSearchWord(*FOptions.model))

@@ -40,7 +40,10 @@ public:
     // What is served where, for the start-up output.
     QStringList Banner() const;
 
+    // The modules of the serial line (the ones the state file keeps).
     QList<TSimModule*> Modules() const;
+    // The modules on TCP, in port order: the line's first, then those on TCP only.
+    QList<TSimModule*> TcpModules() const;
 
     // The line's modules go into their serial boot loader, as after a power cycle
     // with Reload held (SIGUSR1, or at start with --bootloader); false with a
@@ -48,7 +51,12 @@ public:
     bool EnterBootLoader(QString* why = nullptr);
     bool InBootLoader() const { return FBootLoader != nullptr; }
     TSimPtyTransport* Pty() const { return FPty.get(); }
-    TSimTcpTransport* Tcp() const { return FTcp.get(); }
+    // The first TCP module's RTU-over-TCP endpoint, and every one of them.
+    TSimTcpTransport* Tcp() const { return FTcp.empty() ? nullptr : FTcp.front().get(); }
+    QList<TSimTcpTransport*> TcpEndpoints() const;
+    // The Modbus TCP endpoints, one per TCP module.
+    TSimTcpTransport* ModbusTcp() const { return FModbusTcp.empty() ? nullptr : FModbusTcp.front().get(); }
+    QList<TSimTcpTransport*> ModbusTcpEndpoints() const;
     TSimUdpSearch* Udp() const { return FUdp.get(); }
     TSimEthBoot* EthBoot() const { return FEthBoot.get(); }
 
@@ -57,7 +65,11 @@ public:
 
 private:
     void SaveState();
+    void Wire(TSimModule* module, const QString& who, bool kept);
+    bool StartTcp(QString* error);
     bool StartUdp(QString* error);
+    // The banner lines of TCP endpoints beyond the first module's.
+    QString DescribeMoreTcp(const std::vector<std::unique_ptr<TSimTcpTransport>>& endpoints) const;
     // A start that failed part-way: the transports already up are stopped.
     void AbandonStart();
     void LeaveBootLoader();
@@ -66,12 +78,14 @@ private:
     std::function<void(const QString&)> FPrint;
     TSimSystemClock FClock;
     std::vector<std::unique_ptr<TSimModule>> FModules;
+    std::vector<std::unique_ptr<TSimModule>> FTcpOnlyModules; // TCP modules 2..n
     TSimLine FSerialLine;
-    TSimLine FTcpLine;
+    std::vector<std::unique_ptr<TSimLine>> FTcpLines; // one module each
     std::unique_ptr<TMemoryLogPane> FPane;
     std::unique_ptr<TRichEditCtrl> FLog;
     std::unique_ptr<TSimPtyTransport> FPty;
-    std::unique_ptr<TSimTcpTransport> FTcp;
+    std::vector<std::unique_ptr<TSimTcpTransport>> FTcp;
+    std::vector<std::unique_ptr<TSimTcpTransport>> FModbusTcp;
     std::unique_ptr<TSimAtResponder> FAt;
     std::unique_ptr<TSimUdpSearch> FUdp;
     std::unique_ptr<TSimStateFile> FState;

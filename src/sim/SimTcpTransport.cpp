@@ -1,15 +1,21 @@
 #include "SimTcpTransport.h"
 
+#include "SimMbapSession.h"
 #include "log/RichEditCtrl.h"
 
+#include <QTimer>
+
 TSimTcpClient::TSimTcpClient(QTcpSocket* socket, const TSimLine& line, const TSimSessionConfig& config,
-                             TRichEditCtrl* log, QObject* parent)
+                             TSimTcpFraming framing, TRichEditCtrl* log, QObject* parent)
     : QObject(parent), FSocket(socket)
 {
     FSocket->setParent(this);
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FName = QStringLiteral("%1:%2").arg(FSocket->peerAddress().toString()).arg(FSocket->peerPort());
-    FSession = new TSimRtuSession(*this, line, config, log, this);
+    if (framing == TSimTcpFraming::Mbap)
+        FSession = new TSimMbapSession(*this, line, config, log, this);
+    else
+        FSession = new TSimRtuSession(*this, line, config, log, this);
     connect(FSocket, &QTcpSocket::readyRead, this, [this] { FSession->Receive(FSocket->readAll()); });
     connect(FSocket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 }
@@ -21,10 +27,22 @@ void TSimTcpClient::WriteBytes(const QByteArray& bytes)
 }
 
 TSimTcpTransport::TSimTcpTransport(const TSimLine& line, const TSimSessionConfig& config, const QHostAddress& host,
-                                   quint16 port, TRichEditCtrl* log, QObject* parent)
-    : QObject(parent), FLine(line), FConfig(config), FHost(host), FPort(port), FLog(log)
+                                   quint16 port, TRichEditCtrl* log, QObject* parent, TSimTcpFraming framing)
+    : QObject(parent), FLine(line), FConfig(config), FHost(host), FPort(port), FLog(log), FFraming(framing)
 {
     connect(&FServer, &QTcpServer::newConnection, this, &TSimTcpTransport::OnNewConnection);
+    // Out of descriptors (many modules, many clients) the server stops accepting:
+    // it tries again a moment later instead of staying deaf.
+    connect(&FServer, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        if (FLog)
+            FLog->AddWarn(QStringLiteral("%1: cannot accept a client: %2; trying again in %3 ms")
+                              .arg(Describe(), FServer.errorString())
+                              .arg(AcceptRetryMs));
+        QTimer::singleShot(AcceptRetryMs, this, [this] {
+            if (FServer.isListening())
+                FServer.resumeAccepting();
+        });
+    });
 }
 
 TSimTcpTransport::~TSimTcpTransport()
@@ -36,10 +54,13 @@ bool TSimTcpTransport::Start(QString* error)
 {
     if (!FServer.listen(FHost, FPort)) {
         if (error)
-            *error = QStringLiteral("cannot listen on %1:%2: %3")
+            *error = QStringLiteral("cannot listen on %1:%2: %3%4")
                          .arg(FHost.toString())
                          .arg(FPort)
-                         .arg(FServer.errorString());
+                         .arg(FServer.errorString())
+                         .arg(FServer.serverError() == QAbstractSocket::SocketResourceError
+                                  ? QStringLiteral(" (too many open files? see ulimit -n)")
+                                  : QString());
         return false;
     }
     return true;
@@ -55,7 +76,10 @@ void TSimTcpTransport::Stop()
 
 QString TSimTcpTransport::Describe() const
 {
-    return QStringLiteral("tcp %1:%2").arg(FServer.serverAddress().toString()).arg(FServer.serverPort());
+    return QStringLiteral("%1 %2:%3")
+        .arg(FFraming == TSimTcpFraming::Mbap ? QStringLiteral("modbus-tcp") : QStringLiteral("tcp"))
+        .arg(FServer.serverAddress().toString())
+        .arg(FServer.serverPort());
 }
 
 int TSimTcpTransport::ClientCount() const
@@ -82,7 +106,7 @@ void TSimTcpTransport::OnNewConnection()
         // Each client gets its own fault sequence, repeatable by connection order.
         TSimSessionConfig config = FConfig;
         config.seed = FConfig.seed + 1 + FConnections;
-        auto* client = new TSimTcpClient(socket, FLine, config, FLog, this);
+        auto* client = new TSimTcpClient(socket, FLine, config, FFraming, FLog, this);
         FClients.append(client);
         if (FLog)
             FLog->AddHint(QStringLiteral("client connected"), client->LinkName());

@@ -12,30 +12,35 @@
 class TSimLine;
 class TRichEditCtrl;
 
-// One TCP client: its socket and its own RTU session (stream reassembly per client).
+// What a TCP endpoint speaks: the RTU frames of the serial line (CRC included, no
+// MBAP header), as the modules do, or Modbus TCP (MBAP header, no CRC).
+enum class TSimTcpFraming { Rtu, Mbap };
+
+// One TCP client: its socket and its own session (stream reassembly per client).
 class TSimTcpClient : public QObject, public ISimByteLink {
     Q_OBJECT
 public:
-    TSimTcpClient(QTcpSocket* socket, const TSimLine& line, const TSimSessionConfig& config, TRichEditCtrl* log,
-                  QObject* parent);
+    TSimTcpClient(QTcpSocket* socket, const TSimLine& line, const TSimSessionConfig& config, TSimTcpFraming framing,
+                  TRichEditCtrl* log, QObject* parent);
     void WriteBytes(const QByteArray& bytes) override;
     QString LinkName() const override { return FName; }
 
 private:
     QTcpSocket* FSocket; // child of this object
     QString FName;
-    TSimRtuSession* FSession;
+    ISimByteSink* FSession; // child of this object
 };
 
-// RTU over TCP: the same RTU frames as on the serial line, CRC included, with no
-// MBAP header, on a listening socket that accepts several clients at once.
+// A listening socket that accepts several clients at once, each served by the
+// line's modules in the endpoint's framing.
 class TSimTcpTransport : public QObject, public ISimTransport {
     Q_OBJECT
 public:
     static constexpr int MaxClients = 16;
+    static constexpr int AcceptRetryMs = 1000;
 
     TSimTcpTransport(const TSimLine& line, const TSimSessionConfig& config, const QHostAddress& host, quint16 port,
-                     TRichEditCtrl* log, QObject* parent = nullptr);
+                     TRichEditCtrl* log, QObject* parent = nullptr, TSimTcpFraming framing = TSimTcpFraming::Rtu);
     ~TSimTcpTransport() override;
 
     bool Start(QString* error) override;
@@ -44,6 +49,7 @@ public:
 
     quint16 Port() const { return FServer.serverPort(); }
     QHostAddress Host() const { return FServer.serverAddress(); }
+    TSimTcpFraming Framing() const { return FFraming; }
     int ClientCount() const;
 
 private:
@@ -54,6 +60,7 @@ private:
     QHostAddress FHost;
     quint16 FPort;
     TRichEditCtrl* FLog;
+    TSimTcpFraming FFraming;
     QTcpServer FServer;
     QList<QPointer<TSimTcpClient>> FClients;
     quint32 FConnections = 0;

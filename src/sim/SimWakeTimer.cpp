@@ -9,11 +9,22 @@ TSimWakeTimer::TSimWakeTimer(QObject* parent) : QObject(parent)
     FFallback.setSingleShot(true);
     FFallback.setTimerType(Qt::PreciseTimer);
     connect(&FFallback, &QTimer::timeout, this, &TSimWakeTimer::Timeout);
+}
+
+bool TSimWakeTimer::MakeFd()
+{
+    // Made at the first use: a session that never waits (TCP without faults) keeps
+    // no descriptor, which counts with many modules and clients.
+    if (FFd >= 0 || FNoFd)
+        return FFd >= 0;
     FFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (FFd >= 0) {
-        FNotifier = std::make_unique<QSocketNotifier>(FFd, QSocketNotifier::Read);
-        connect(FNotifier.get(), &QSocketNotifier::activated, this, &TSimWakeTimer::OnReadable);
+    if (FFd < 0) {
+        FNoFd = true;
+        return false;
     }
+    FNotifier = std::make_unique<QSocketNotifier>(FFd, QSocketNotifier::Read);
+    connect(FNotifier.get(), &QSocketNotifier::activated, this, &TSimWakeTimer::OnReadable);
+    return true;
 }
 
 TSimWakeTimer::~TSimWakeTimer()
@@ -32,7 +43,7 @@ qint64 TSimWakeTimer::NowUs()
 
 void TSimWakeTimer::StartAt(qint64 atUs)
 {
-    if (FFd < 0) {
+    if (!MakeFd()) {
         const qint64 waitUs = atUs - NowUs();
         FFallback.start(int(qMax<qint64>(0, (waitUs + 999) / 1000)));
         return;

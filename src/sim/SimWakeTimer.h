@@ -24,8 +24,10 @@ Q_SIGNALS:
 
 private:
     void OnReadable();
+    bool MakeFd();
 
     int FFd = -1;
+    bool FNoFd = false; // no timerfd could be made: the QTimer serves
     std::unique_ptr<QSocketNotifier> FNotifier;
     QTimer FFallback;
 };

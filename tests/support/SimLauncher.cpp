@@ -114,7 +114,8 @@ void TSimLauncher::ParseBanner()
     static const QRegularExpression serial(QStringLiteral("^serial (\\S+)(?: \\(link (\\S+)\\))?"));
     static const QRegularExpression tcp(QStringLiteral("^tcp \\S+:(\\d+),"));
     for (const QString& line : FOutput.split(QLatin1Char('\n'))) {
-        if (const auto m = serial.match(line); m.hasMatch()) {
+        // On a bus (--bus-endpoints) the first endpoint is the line to open.
+        if (const auto m = serial.match(line); m.hasMatch() && FPtyPath.isEmpty()) {
             FPtyPath = m.captured(1);
             FLink = m.captured(2);
         }

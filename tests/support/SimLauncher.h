@@ -47,8 +47,8 @@ public:
     qint64 Pid() const { return FProc.processId(); }
     QProcess& Process() { return FProc; }
 
-    // From its banner: the line to open (the link when it made one, else the pty),
-    // the pty itself and the TCP port (0 without TCP).
+    // From its banner: the line to open (the link when it made one, else the pty;
+    // on a bus, endpoint 1's), the pty itself and the TCP port (0 without TCP).
     QString Link() const { return FLink.isEmpty() ? FPtyPath : FLink; }
     QString PtyPath() const { return FPtyPath; }
     quint16 Port() const { return FPort; }

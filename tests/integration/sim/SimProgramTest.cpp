@@ -46,6 +46,9 @@ TEST(SimProgram, HelpAndMistakes)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.output.contains("Examples:"));
     EXPECT_TRUE(help.output.contains("--tcp [HOST][:PORT]"));
+    for (const char* option : {"--max-regs N", "--max-bits N", "--refuse-gaps", "--fill-gaps", "--bus-endpoints N",
+                               "--modbus-tcp [HOST][:PORT]", "--tcp-modules COUNT"})
+        EXPECT_TRUE(help.output.contains(QLatin1String(option))) << option;
     const TRun wrong = RunToEnd({"--model", "ZETA"});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.output.contains("unknown model \"ZETA\"")) << qPrintable(wrong.output);

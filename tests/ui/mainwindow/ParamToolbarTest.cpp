@@ -44,10 +44,12 @@ TEST(ParamToolbar, EveryCaptionShowsWholeInBothLanguages)
                 EXPECT_GE(logic->width(), logic->sizeHint().width()) << what;
             }
             // Nothing runs off the bar's right edge.
-            for (const QWidget* c : bar->findChildren<QWidget*>())
-                if (c->isVisible() && c->parentWidget() == bar)
+            for (const QWidget* c : bar->findChildren<QWidget*>()) {
+                if (c->isVisible() && c->parentWidget() == bar) {
                     EXPECT_LE(c->geometry().right(), bar->contentsRect().right())
                         << what << " " << c->objectName().toStdString();
+                }
+            }
         }
     }
 }

@@ -135,3 +135,80 @@ TEST(SimOptions, MistakesAreExplained)
     EXPECT_TRUE(SimHelpText().contains("Examples:"));
     EXPECT_EQ(SimModelListText().count('\n'), 10);
 }
+
+TEST(SimOptions, ReadRulesBusAndManyTcpModules)
+{
+    const TSimParseResult d = Parse("");
+    ASSERT_EQ(d.action, TSimParseResult::Run);
+    EXPECT_EQ(d.options.readRules.maxRegisters, 125);
+    EXPECT_EQ(d.options.readRules.maxBits, 2000);
+    EXPECT_FALSE(d.options.readRules.fillGaps);
+    EXPECT_EQ(d.options.busEndpoints, 1);
+    EXPECT_EQ(d.options.tcpModules, 1);
+    EXPECT_FALSE(d.options.modbusTcp);
+
+    struct Case {
+        const char* line;
+        int maxRegisters, maxBits;
+        bool fillGaps;
+    } rules[] = {
+        {"--max-regs 8", 8, 128, false}, // as many bits as 8 registers hold
+        {"--max-regs 125", 125, 2000, false},      {"--max-regs 16 --max-bits 3", 16, 3, false},
+        {"--max-bits 40", 125, 40, false},         {"--refuse-gaps", 125, 2000, false},
+        {"--fill-gaps --max-regs 1", 1, 16, true},
+    };
+    for (const Case& c : rules) {
+        const TSimParseResult r = Parse(c.line);
+        ASSERT_EQ(r.action, TSimParseResult::Run) << c.line << " " << qPrintable(r.error);
+        EXPECT_EQ(r.options.readRules.maxRegisters, c.maxRegisters) << c.line;
+        EXPECT_EQ(r.options.readRules.maxBits, c.maxBits) << c.line;
+        EXPECT_EQ(r.options.readRules.fillGaps, c.fillGaps) << c.line;
+    }
+
+    const TSimParseResult bus = Parse("--bus-endpoints 4 --link /tmp/b");
+    ASSERT_EQ(bus.action, TSimParseResult::Run) << qPrintable(bus.error);
+    EXPECT_EQ(bus.options.busEndpoints, 4);
+
+    const TSimParseResult many =
+        Parse("--no-pty --tcp 127.0.0.1:30000 --modbus-tcp 127.0.0.2:31000 --tcp-modules 200 --id 4");
+    ASSERT_EQ(many.action, TSimParseResult::Run) << qPrintable(many.error);
+    EXPECT_EQ(many.options.tcpModules, 200);
+    EXPECT_TRUE(many.options.modbusTcp);
+    EXPECT_EQ(many.options.modbusTcpHost, QHostAddress("127.0.0.2"));
+    EXPECT_EQ(many.options.modbusTcpPort, 31000);
+    const TSimParseResult mbap = Parse("--no-pty --modbus-tcp :1502");
+    ASSERT_EQ(mbap.action, TSimParseResult::Run) << qPrintable(mbap.error);
+    EXPECT_EQ(mbap.options.modbusTcpHost, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(mbap.options.modbusTcpPort, 1502);
+    EXPECT_EQ(Parse("--modbus-tcp 127.0.0.1").options.modbusTcpPort, 502);
+    EXPECT_EQ(SimTcpModuleName(*FindSimModel(13), 4, 1), "SIM-LAMDA-NW-4");
+    EXPECT_EQ(SimTcpModuleName(*FindSimModel(13), 4, 17), "SIM-LAMDA-NW-4-17");
+
+    struct Mistake {
+        const char* line;
+        const char* says;
+    } mistakes[] = {
+        {"--max-regs 0", "from 1 to 125"},
+        {"--max-regs 126", "from 1 to 125"},
+        {"--max-bits 2001", "from 1 to 2000"},
+        {"--refuse-gaps --fill-gaps", "exclude each other"},
+        {"--bus-endpoints 0", "from 1 to 16"},
+        {"--bus-endpoints 17", "from 1 to 16"},
+        {"--bus-endpoints 2 --no-pty --tcp :0", "needs the pseudo-terminal"},
+        {"--tcp-modules 2", "needs --tcp or --modbus-tcp"},
+        {"--tcp-modules 1001 --tcp :0", "from 1 to 1000"},
+        {"--tcp-modules 10 --tcp :65530", "past port 65535"},
+        {"--tcp-modules 10 --modbus-tcp :65530", "past port 65535"},
+        {"--tcp-modules 10 --tcp :30000 --modbus-tcp :30005", "the same ports"},
+        {"--tcp :30000 --modbus-tcp :30000", "the same ports"},
+        {"--modbus-tcp 999.1.1.1:4", "--modbus-tcp wants an IP address"},
+        {"--modbus-tcp :99999", "--modbus-tcp wants a port"},
+    };
+    for (const Mistake& c : mistakes) {
+        const TSimParseResult r = Parse(c.line);
+        EXPECT_EQ(r.action, TSimParseResult::Error) << c.line;
+        EXPECT_TRUE(r.error.contains(c.says)) << c.line << ": " << qPrintable(r.error);
+    }
+    // The same port numbers on two addresses do not clash.
+    EXPECT_EQ(Parse("--tcp 127.0.0.1:30000 --modbus-tcp 127.0.0.2:30000").action, TSimParseResult::Run);
+}
