@@ -1,14 +1,19 @@
 // TFTP transfer of a 4 MiB image from our server and from tftpd-hpa (in.tftpd in the
 // foreground), read by the same client (atftp) in a namespace across a veth pair:
-// the time ratio ours ÷ tftpd-hpa at 512-byte blocks and at blksize 1468, our gain of
-// blksize 1468 over 512, and with 2 ms of added delay on the veth (netem) our gain of
-// windowsize 8 over windowsize 1. Needs root (namespaces); every figure is the median
-// of --runs transfers.
+// the time ratio ours ÷ tftpd-hpa at 512-byte blocks and at blksize 1468, the
+// processor time each server spends per block, our gain of blksize 1468 over 512,
+// and with 2 ms of added delay on the veth (netem) our gain of windowsize 8 over
+// windowsize 1. Needs root (namespaces). The two servers take turns transfer by
+// transfer, so that a load on the machine meets both alike; every figure is the
+// median of --runs transfers.
 //
 // The kernel may lack netem: the reader then holds each acknowledgement back by 2 ms
 // itself, which costs each round trip the same.
 //
-//   bench_fw_net [--runs N]
+// --profile BLK runs only our server, --runs transfers at that block size, for a
+// profiler (perf record, valgrind --tool=callgrind) to look at one path.
+//
+//   bench_fw_net [--runs N] [--profile BLK]
 #include "NetNs.h"
 #include "WaitUntil.h"
 #include "firmware/TftpPacket.h"
@@ -19,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,6 +38,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 double ThreadCpuS()
@@ -40,6 +48,69 @@ double ThreadCpuS()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
+
+// Seconds process `pid` has run on a processor (user and system, in ns steps); -1
+// when it is gone.
+double ProcessCpuS(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    bool ok = false;
+    const double ns = fields.value(0).toDouble(&ok);
+    return ok ? ns / 1e9 : -1;
+}
+
+QList<qint64> Children(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> pids;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& p : f.readAll().simplified().split(' '))
+            if (!p.isEmpty())
+                pids.append(p.toLongLong());
+    return pids;
+}
+
+// tftpd-hpa serves each transfer from a child it forks, which is reaped without its
+// times reaching the parent: its processor time is sampled every millisecond while
+// it runs (the last sample of each child counts), so the figure may fall short by
+// the last millisecond's share.
+struct TChildCpu {
+    qint64 Parent = 0;
+    QHash<qint64, double> Last;
+    void Sample()
+    {
+        for (qint64 child : Children(Parent))
+            if (const double s = ProcessCpuS(child); s >= 0)
+                Last[child] = s;
+    }
+    double Total() const
+    {
+        double sum = 0;
+        for (double s : Last)
+            sum += s;
+        return sum;
+    }
+};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The transfers of one server at one block size: seconds and processor µs per block.
+struct TSeries {
+    std::vector<double> Seconds;
+    std::vector<double> CpuUsPerBlock;
+    bool Failed = false;
+    double S() const { return Failed ? -1 : Median(Seconds); }
+    double Cpu() const { return Failed || CpuUsPerBlock.empty() ? -1 : Median(CpuUsPerBlock); }
+};
 
 // Where the kernel has no netem: a reader that holds every acknowledgement back by
 // `delayMs`, so each round trip costs what the delayed link would add. It reads in
@@ -194,20 +265,45 @@ struct TBench {
         return s;
     }
 
-    double Median(quint16 port, const QStringList& options, double* cpuPerBlockUs = nullptr, int blk = 512)
+    static int Blocks(int blk) { return ImageSize / blk + 1; }
+
+    // One transfer from our server (`hpa` false) or from tftpd-hpa, added to `series`
+    // with the processor time the server spent on it.
+    void Measure(bool hpa, int blk, TSeries& series)
+    {
+        if (series.Failed)
+            return;
+        const QStringList options = blk == 512 ? QStringList() : QStringList{QStringLiteral("blksize %1").arg(blk)};
+        TChildCpu hpaCpu{Hpa.processId(), {}};
+        QTimer sampler;
+        sampler.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&sampler, &QTimer::timeout, [&hpaCpu] { hpaCpu.Sample(); });
+        if (hpa)
+            sampler.start(1);
+        const double cpu0 = ThreadCpuS();
+        const double s = Transfer(hpa ? HpaPort : 69, options);
+        sampler.stop();
+        if (s < 0) {
+            series.Failed = true;
+            return;
+        }
+        // Our server is this thread (beside the waiting loop).
+        const double cpu = hpa ? hpaCpu.Total() : ThreadCpuS() - cpu0;
+        series.Seconds.push_back(s);
+        if (cpu > 0)
+            series.CpuUsPerBlock.push_back(cpu * 1e6 / Blocks(blk));
+    }
+
+    double Median(quint16 port, const QStringList& options)
     {
         std::vector<double> t;
-        const double cpu0 = ThreadCpuS();
         for (int i = 0; i < Runs; ++i) {
             const double s = Transfer(port, options);
             if (s < 0)
                 return -1;
             t.push_back(s);
         }
-        if (cpuPerBlockUs) // this thread is our server (and the waiting loop)
-            *cpuPerBlockUs = (ThreadCpuS() - cpu0) * 1e6 / Runs / (ImageSize / blk + 1);
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
+        return ::Median(t);
     }
 
     double MedianDelayed(int window, int delayMs)
@@ -219,8 +315,7 @@ struct TBench {
                 return -1;
             t.push_back(s);
         }
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
+        return ::Median(t);
     }
 };
 
@@ -232,33 +327,60 @@ void Row(const char* what, double s)
         std::printf("  %-44s %8.3f s  %8.2f MB/s\n", what, s, ImageSize / s / 1e6);
 }
 
+void CpuRow(const char* what, const TSeries& at512, const TSeries& at1468)
+{
+    std::printf("  %-44s %6.1f us at 512, %6.1f us at 1468\n", what, at512.Cpu(), at1468.Cpu());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TBench b;
+    b.Runs = 5;
     const QStringList args = app.arguments();
     const qsizetype at = args.indexOf("--runs");
     if (at > 0 && at + 1 < args.size())
         b.Runs = qBound(1, args[at + 1].toInt(), 50);
+    const qsizetype profileAt = args.indexOf("--profile");
+    const int profileBlk = profileAt > 0 && profileAt + 1 < args.size() ? args[profileAt + 1].toInt() : 0;
+    if (profileAt > 0 && (profileBlk < 8 || profileBlk > 1468)) {
+        std::fprintf(stderr, "bench_fw_net: --profile takes a block size from 8 to 1468\n");
+        return 2;
+    }
     QString why;
     if (!b.Setup(&why)) {
         std::fprintf(stderr, "bench_fw_net: %s\n", qPrintable(why));
         return 1;
     }
-    std::printf("4 MiB image, atftp in the module namespace, median of %d transfers\n", b.Runs);
-    const QStringList blk512{"blksize 512"}, blk1468{"blksize 1468"};
-    double cpu512 = 0, cpu1468 = 0;
-    const double ours512 = b.Median(69, {}, &cpu512, 512);
-    const double hpa512 = b.Median(HpaPort, {});
-    const double ours1468 = b.Median(69, blk1468, &cpu1468, 1468);
-    const double hpa1468 = b.Median(HpaPort, blk1468);
-    Row("ours, 512-byte blocks", ours512);
-    Row("tftpd-hpa, 512-byte blocks", hpa512);
-    Row("ours, blksize 1468", ours1468);
-    Row("tftpd-hpa, blksize 1468", hpa1468);
-    std::printf("  our server's processor time per block: %.1f us at 512, %.1f us at 1468\n", cpu512, cpu1468);
+    if (profileBlk > 0) {
+        TSeries ours;
+        for (int i = 0; i < b.Runs; ++i)
+            b.Measure(false, profileBlk, ours);
+        std::printf("ours, blksize %d, median of %d: %.3f s, %.1f us of processor time per block\n", profileBlk, b.Runs,
+                    ours.S(), ours.Cpu());
+        return ours.Failed ? 1 : 0;
+    }
+    std::printf("4 MiB image, atftp in the module namespace, median of %d transfers, the servers taking turns\n",
+                b.Runs);
+    TSeries ours512, hpa512, ours1468, hpa1468;
+    for (int i = 0; i < b.Runs; ++i) {
+        // Who goes first alternates, so that neither always follows the other.
+        const bool hpaFirst = i % 2 == 1;
+        b.Measure(hpaFirst, 512, hpaFirst ? hpa512 : ours512);
+        b.Measure(!hpaFirst, 512, hpaFirst ? ours512 : hpa512);
+        b.Measure(hpaFirst, 1468, hpaFirst ? hpa1468 : ours1468);
+        b.Measure(!hpaFirst, 1468, hpaFirst ? ours1468 : hpa1468);
+    }
+    const double o512 = ours512.S(), h512 = hpa512.S(), o1468 = ours1468.S(), h1468 = hpa1468.S();
+    Row("ours, 512-byte blocks", o512);
+    Row("tftpd-hpa, 512-byte blocks", h512);
+    Row("ours, blksize 1468", o1468);
+    Row("tftpd-hpa, blksize 1468", h1468);
+    std::printf("  processor time per block (median):\n");
+    CpuRow("ours", ours512, ours1468);
+    CpuRow("tftpd-hpa", hpa512, hpa1468);
 
     // Two milliseconds more each way across the pair: a window pays the round trip once.
     const bool delayed =
@@ -280,9 +402,11 @@ int main(int argc, char** argv)
     }
 
     auto ratio = [](double a, double c) { return a > 0 && c > 0 ? a / c : -1.0; };
-    std::printf("\ntime ratio ours / tftpd-hpa at 512:   %.2f  (target <= 1.0)\n", ratio(ours512, hpa512));
-    std::printf("time ratio ours / tftpd-hpa at 1468:  %.2f  (target <= 1.0)\n", ratio(ours1468, hpa1468));
-    std::printf("gain of blksize 1468 over 512 (ours): %.2fx (target >= 2.5)\n", ratio(ours512, ours1468));
+    std::printf("\ntime ratio ours / tftpd-hpa at 512:   %.2f  (target <= 1.0)\n", ratio(o512, h512));
+    std::printf("time ratio ours / tftpd-hpa at 1468:  %.2f  (target <= 1.0)\n", ratio(o1468, h1468));
+    std::printf("processor ratio ours / tftpd-hpa:     %.2f at 512, %.2f at 1468\n", ratio(ours512.Cpu(), hpa512.Cpu()),
+                ratio(ours1468.Cpu(), hpa1468.Cpu()));
+    std::printf("gain of blksize 1468 over 512 (ours): %.2fx (target >= 2.5)\n", ratio(o512, o1468));
     std::printf("gain of windowsize 8 over 1, 2 ms:    %.2fx (target >= 3)\n", ratio(win1, win8));
     return 0;
 }
