@@ -54,7 +54,7 @@ TFwUpSvr::TFwUpSvr(QObject* parent) : QObject(parent), FTftp(std::make_unique<TT
     FTftp->OnStatus = [this](const QString& text) { DoLog(text, ltHint, TftpWho(), haUnknow); };
     FTftp->OnProgress = [this](const TTftpTransfer& t) {
         if (OnTftpProgress)
-            OnTftpProgress({t.Peer().toString(), t.PeerPort()}, t.BlocksAcked(), t.BytesAcked(), t.Size());
+            OnTftpProgress({t.PeerIp(), t.PeerPort()}, t.BlocksAcked(), t.BytesAcked(), t.Size());
     };
 }
 
