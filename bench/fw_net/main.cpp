@@ -210,7 +210,11 @@ struct TBench {
         if (!Ours.Activate(why))
             return false;
         // The reference server, started from this thread: it lives in the tool namespace.
+        // Output to files, not pipes: a pipe would be one more descriptor that our
+        // server's loop polls for every block, which the upgrade server's loop has not.
         Hpa.setProcessChannelMode(QProcess::MergedChannels);
+        Hpa.setStandardOutputFile(Dir.filePath("in.tftpd.log"));
+        Hpa.setStandardInputFile(QProcess::nullDevice());
         Hpa.start(QStringLiteral("/usr/sbin/in.tftpd"),
                   {"-L", "-a", QStringLiteral("%1:%2").arg(Ns.ToolIp()).arg(HpaPort), "-B", "1468", "-s", Dir.path()});
         if (!Hpa.waitForStarted()) {
@@ -232,7 +236,11 @@ struct TBench {
     }
 
     // One transfer by atftp in the module namespace; seconds, or -1 on a failure.
-    double Transfer(quint16 port, const QStringList& options)
+    // One transfer by atftp in the module namespace: seconds, or -1 on a failure. The
+    // time runs from starting atftp to its end, taken when the end is signalled; `cpuS`
+    // gets this thread's processor time from atftp's start to its end (our server,
+    // beside the harness's wait), without the harness's start and check.
+    double Transfer(quint16 port, const QStringList& options, double* cpuS = nullptr)
     {
         const QString out = Dir.filePath("got.bin");
         QFile::remove(out);
@@ -246,20 +254,34 @@ struct TBench {
             args << "--option" << o;
         args << Ns.ToolIp() << QString::number(port);
         QProcess p;
+        const QString log = Dir.filePath("atftp.log");
         p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setStandardOutputFile(log);
+        p.setStandardInputFile(QProcess::nullDevice());
+        double s = -1, cpu1 = 0;
         QElapsedTimer clock;
+        QObject::connect(&p, &QProcess::finished, [&] {
+            s = clock.nsecsElapsed() / 1e9;
+            cpu1 = ThreadCpuS();
+        });
         clock.start();
         p.start(args.first(), args.mid(1));
+        // Nothing is served before this: the server runs on this thread.
+        const double cpu0 = ThreadCpuS();
         // Our server runs on this thread's loop: wait without blocking it.
-        if (!WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 120000)) {
+        if (!WaitUntil([&] { return s >= 0 || p.state() == QProcess::NotRunning; }, 120000) ||
+            !WaitUntil([&] { return s >= 0; }, 5000)) {
             p.kill();
             p.waitForFinished();
             return -1;
         }
-        const double s = clock.nsecsElapsed() / 1e9;
+        if (cpuS)
+            *cpuS = cpu1 - cpu0;
         QFile got(out);
         if (p.exitCode() != 0 || !got.open(QIODevice::ReadOnly) || got.readAll() != Image) {
-            std::fprintf(stderr, "transfer failed: %s\n", p.readAll().constData());
+            QFile said(log);
+            std::fprintf(stderr, "transfer failed: %s\n",
+                         said.open(QIODevice::ReadOnly) ? said.readAll().constData() : "");
             return -1;
         }
         return s;
@@ -280,15 +302,14 @@ struct TBench {
         QObject::connect(&sampler, &QTimer::timeout, [&hpaCpu] { hpaCpu.Sample(); });
         if (hpa)
             sampler.start(1);
-        const double cpu0 = ThreadCpuS();
-        const double s = Transfer(hpa ? HpaPort : 69, options);
+        double ourCpu = 0;
+        const double s = Transfer(hpa ? HpaPort : 69, options, &ourCpu);
         sampler.stop();
         if (s < 0) {
             series.Failed = true;
             return;
         }
-        // Our server is this thread (beside the waiting loop).
-        const double cpu = hpa ? hpaCpu.Total() : ThreadCpuS() - cpu0;
+        const double cpu = hpa ? hpaCpu.Total() : ourCpu;
         series.Seconds.push_back(s);
         if (cpu > 0)
             series.CpuUsPerBlock.push_back(cpu * 1e6 / Blocks(blk));
