@@ -1,11 +1,17 @@
-// TFTP transfer of a 4 MiB image from our server and from tftpd-hpa (in.tftpd in the
-// foreground), read by the same client (atftp) in a namespace across a veth pair:
-// the time ratio ours ÷ tftpd-hpa at 512-byte blocks and at blksize 1468, the
+// TFTP transfer of a 4 MiB image from our upgrade server and from tftpd-hpa (in.tftpd
+// in the foreground), read by the same client (atftp) in a namespace across a veth
+// pair: the time ratio ours ÷ tftpd-hpa at 512-byte blocks and at blksize 1468, the
 // processor time each server spends per block, our gain of blksize 1468 over 512,
 // and with 2 ms of added delay on the veth (netem) our gain of windowsize 8 over
 // windowsize 1. Needs root (namespaces). The two servers take turns transfer by
 // transfer, so that a load on the machine meets both alike; every figure is the
 // median of --runs transfers.
+//
+// Ours is the upgrade server as vekio-cli fw-net runs it: ports 9, 67 and 69 on the
+// tool side's address, its log on a memory pane, a progress callback, one observer
+// that grants the read; all on this thread's loop. The child processes are started
+// and watched from a thread of their own, so that their descriptors are not polled
+// by the server's loop with every block.
 //
 // The kernel may lack netem: the reader then holds each acknowledgement back by 2 ms
 // itself, which costs each round trip the same.
@@ -16,8 +22,10 @@
 //   bench_fw_net [--runs N] [--profile BLK]
 #include "NetNs.h"
 #include "WaitUntil.h"
+#include "firmware/FwUpObserver.h"
+#include "firmware/FwUpSvr.h"
 #include "firmware/TftpPacket.h"
-#include "firmware/TftpSvr.h"
+#include "log/MemoryLogPane.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -29,12 +37,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -166,13 +177,68 @@ double DelayedRead(const QString& ip, int window, int delayMs, int blk, const QB
 constexpr int ImageSize = 4 * 1024 * 1024;
 constexpr quint16 HpaPort = 6969;
 
+// Grants every read the image, as an upgrade dialog grants its module's.
+class TGrantAll : public IObserver_FwUp {
+public:
+    explicit TGrantAll(const QByteArray& image) : FImage(image) {}
+    void HandleBootpPkt(const TBootpPacket&, const TFwBinding&) override {}
+    void HandleTftpTransferComplete(bool, const TFwPeerInfo&) override {}
+    void HandleReadFile(const TFwPeerInfo&, bool& grant, std::unique_ptr<QIODevice>& stream) override
+    {
+        auto b = std::make_unique<QBuffer>();
+        b->setData(FImage);
+        b->open(QIODevice::ReadOnly);
+        stream = std::move(b);
+        grant = true;
+    }
+    void HandleTftpUdpRead(const QByteArray&, const TFwBinding&) override {}
+    void ParamInit(const QString&, const QString&, const QString&, const QString&, int) override {}
+    bool StartUp(const QString&, const QString&, const QString&, const QString&, int) override { return true; }
+    QString GetDevIp() const override { return QString(); }
+    bool bEnable() const override { return true; }
+    void SetbEnable(bool) override {}
+
+private:
+    const QByteArray& FImage;
+};
+
+// A thread with its own loop for the child processes and their watchers.
+class THarness {
+public:
+    THarness()
+    {
+        FThread.start();
+        FContext.moveToThread(&FThread);
+    }
+    ~THarness()
+    {
+        FThread.quit();
+        FThread.wait();
+    }
+    // Runs `fn` on the harness thread and waits for it.
+    void Run(const std::function<void()>& fn)
+    {
+        QMetaObject::invokeMethod(&FContext, fn, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    QThread FThread;
+    QObject FContext;
+};
+
 struct TBench {
     TNetNs Ns;
-    TTftpSvr Ours;
     QTemporaryDir Dir;
     QByteArray Image;
-    QProcess Hpa;
-    int Runs = 3;
+    TGrantAll Grant{Image};
+    TMemoryLogPane Pane;
+    THarness Harness;
+    QProcess* Hpa = nullptr; // lives on the harness thread
+    qint64 HpaPid = 0;
+    qint64 ProgressCalls = 0;
+    int Runs = 5;
+    // Last member: it goes first, while the namespaces are still there.
+    std::unique_ptr<TFwUpSvr> Ours;
 
     bool Setup(QString* why)
     {
@@ -198,26 +264,35 @@ struct TBench {
         f.close();
         QFile::setPermissions(f.fileName(), QFileDevice::ReadOwner | QFileDevice::ReadOther);
 
-        Ours.OnReadFile = [this](const TTftpSvr::TPeer&, const QString&, int, bool& grant,
-                                 std::unique_ptr<QIODevice>& stream, const void*&) {
-            auto b = std::make_unique<QBuffer>();
-            b->setData(Image);
-            b->open(QIODevice::ReadOnly);
-            stream = std::move(b);
-            grant = true;
-        };
-        Ours.SetBindings({QHostAddress(Ns.ToolIp())}, 69);
-        if (!Ours.Activate(why))
+        // Our upgrade server in the tool namespace, which this thread is in.
+        Ours = std::make_unique<TFwUpSvr>();
+        Pane.SetKeepLines(false);
+        Ours->CreatLogCtrl(&Pane);
+        Ours->OnTftpProgress = [this](const TFwPeerInfo&, qint64, qint64, qint64) { ++ProgressCalls; };
+        Ours->RegisterObserver(&Grant);
+        if (!Ours->StartServer()) {
+            *why = QStringLiteral("our upgrade server did not start: %1").arg(Ours->LastError());
             return false;
-        // The reference server, started from this thread: it lives in the tool namespace.
-        // Output to files, not pipes: a pipe would be one more descriptor that our
-        // server's loop polls for every block, which the upgrade server's loop has not.
-        Hpa.setProcessChannelMode(QProcess::MergedChannels);
-        Hpa.setStandardOutputFile(Dir.filePath("in.tftpd.log"));
-        Hpa.setStandardInputFile(QProcess::nullDevice());
-        Hpa.start(QStringLiteral("/usr/sbin/in.tftpd"),
-                  {"-L", "-a", QStringLiteral("%1:%2").arg(Ns.ToolIp()).arg(HpaPort), "-B", "1468", "-s", Dir.path()});
-        if (!Hpa.waitForStarted()) {
+        }
+        // The reference server in the tool namespace. Output to files, not pipes.
+        bool started = false;
+        Harness.Run([&] {
+            Hpa = new QProcess;
+            Hpa->setProcessChannelMode(QProcess::MergedChannels);
+            Hpa->setStandardOutputFile(Dir.filePath("in.tftpd.log"));
+            Hpa->setStandardInputFile(QProcess::nullDevice());
+            // ip netns exec runs the program in its own place: the pid is in.tftpd's.
+            QStringList args = TNetNs::ExecIn(Ns.ToolNs());
+            args << "/usr/sbin/in.tftpd"
+                 << "-L"
+                 << "-a" << QStringLiteral("%1:%2").arg(Ns.ToolIp()).arg(HpaPort) << "-B"
+                 << "1468"
+                 << "-s" << Dir.path();
+            Hpa->start(args.first(), args.mid(1));
+            started = Hpa->waitForStarted();
+            HpaPid = Hpa->processId();
+        });
+        if (!started) {
             *why = QStringLiteral("in.tftpd did not start");
             return false;
         }
@@ -226,23 +301,27 @@ struct TBench {
 
     ~TBench()
     {
-        if (Hpa.state() != QProcess::NotRunning) {
-            Hpa.terminate(); // by its pid, the one we started
-            if (!Hpa.waitForFinished(3000)) {
-                Hpa.kill();
-                Hpa.waitForFinished();
+        Harness.Run([this] {
+            if (Hpa && Hpa->state() != QProcess::NotRunning) {
+                Hpa->terminate(); // by its pid, the one we started
+                if (!Hpa->waitForFinished(3000)) {
+                    Hpa->kill();
+                    Hpa->waitForFinished();
+                }
             }
-        }
+            delete Hpa;
+            Hpa = nullptr;
+        });
     }
 
-    // One transfer by atftp in the module namespace; seconds, or -1 on a failure.
     // One transfer by atftp in the module namespace: seconds, or -1 on a failure. The
     // time runs from starting atftp to its end, taken when the end is signalled; `cpuS`
-    // gets this thread's processor time from atftp's start to its end (our server,
-    // beside the harness's wait), without the harness's start and check.
+    // gets this thread's processor time while atftp runs (our server, beside this
+    // loop's wait), without the harness's start and check.
     double Transfer(quint16 port, const QStringList& options, double* cpuS = nullptr)
     {
         const QString out = Dir.filePath("got.bin");
+        const QString log = Dir.filePath("atftp.log");
         QFile::remove(out);
         QStringList args = TNetNs::ExecIn(Ns.ModuleNs());
         args << "atftp"
@@ -253,38 +332,45 @@ struct TBench {
         for (const QString& o : options)
             args << "--option" << o;
         args << Ns.ToolIp() << QString::number(port);
-        QProcess p;
-        const QString log = Dir.filePath("atftp.log");
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.setStandardOutputFile(log);
-        p.setStandardInputFile(QProcess::nullDevice());
-        double s = -1, cpu1 = 0;
+        std::atomic<bool> done{false};
+        std::atomic<qint64> endNs{0};
+        std::atomic<int> exitCode{-1};
+        QProcess* p = nullptr;
         QElapsedTimer clock;
-        QObject::connect(&p, &QProcess::finished, [&] {
-            s = clock.nsecsElapsed() / 1e9;
-            cpu1 = ThreadCpuS();
-        });
         clock.start();
-        p.start(args.first(), args.mid(1));
+        Harness.Run([&] {
+            p = new QProcess;
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->setStandardOutputFile(log);
+            p->setStandardInputFile(QProcess::nullDevice());
+            QObject::connect(p, &QProcess::finished, [&](int code, QProcess::ExitStatus status) {
+                endNs = clock.nsecsElapsed();
+                exitCode = status == QProcess::NormalExit ? code : -1;
+                done = true;
+            });
+            p->start(args.first(), args.mid(1));
+        });
         // Nothing is served before this: the server runs on this thread.
         const double cpu0 = ThreadCpuS();
-        // Our server runs on this thread's loop: wait without blocking it.
-        if (!WaitUntil([&] { return s >= 0 || p.state() == QProcess::NotRunning; }, 120000) ||
-            !WaitUntil([&] { return s >= 0; }, 5000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
+        const bool ended = WaitUntil([&] { return done.load(); }, 120000);
+        const double cpu1 = ThreadCpuS();
+        Harness.Run([&] {
+            if (!done) {
+                p->kill();
+                p->waitForFinished();
+            }
+            delete p;
+        });
         if (cpuS)
             *cpuS = cpu1 - cpu0;
         QFile got(out);
-        if (p.exitCode() != 0 || !got.open(QIODevice::ReadOnly) || got.readAll() != Image) {
+        if (!ended || exitCode != 0 || !got.open(QIODevice::ReadOnly) || got.readAll() != Image) {
             QFile said(log);
             std::fprintf(stderr, "transfer failed: %s\n",
                          said.open(QIODevice::ReadOnly) ? said.readAll().constData() : "");
             return -1;
         }
-        return s;
+        return endNs / 1e9;
     }
 
     static int Blocks(int blk) { return ImageSize / blk + 1; }
@@ -296,14 +382,14 @@ struct TBench {
         if (series.Failed)
             return;
         const QStringList options = blk == 512 ? QStringList() : QStringList{QStringLiteral("blksize %1").arg(blk)};
-        TChildCpu hpaCpu{Hpa.processId(), {}};
+        TChildCpu hpaCpu{HpaPid, {}};
         QTimer sampler;
         sampler.setTimerType(Qt::PreciseTimer);
         QObject::connect(&sampler, &QTimer::timeout, [&hpaCpu] { hpaCpu.Sample(); });
         if (hpa)
             sampler.start(1);
         double ourCpu = 0;
-        const double s = Transfer(hpa ? HpaPort : 69, options, &ourCpu);
+        const double s = Transfer(hpa ? HpaPort : TFwUpSvr::DefaultPort69, options, &ourCpu);
         sampler.stop();
         if (s < 0) {
             series.Failed = true;
@@ -359,7 +445,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TBench b;
-    b.Runs = 5;
     const QStringList args = app.arguments();
     const qsizetype at = args.indexOf("--runs");
     if (at > 0 && at + 1 < args.size())
@@ -408,8 +493,8 @@ int main(int argc, char** argv)
         TNetNs::RunIn(b.Ns.ToolNs(), {"tc", "qdisc", "add", "dev", b.Ns.ToolIf(), "root", "netem", "delay", "2ms"});
     double win1 = -1, win8 = -1;
     if (delayed) {
-        win1 = b.Median(69, {"blksize 1468", "windowsize 1"});
-        win8 = b.Median(69, {"blksize 1468", "windowsize 8"});
+        win1 = b.Median(TFwUpSvr::DefaultPort69, {"blksize 1468", "windowsize 1"});
+        win8 = b.Median(TFwUpSvr::DefaultPort69, {"blksize 1468", "windowsize 8"});
         Row("ours + 2 ms netem, blksize 1468, windowsize 1", win1);
         Row("ours + 2 ms netem, blksize 1468, windowsize 8", win8);
         TNetNs::RunIn(b.Ns.ToolNs(), {"tc", "qdisc", "del", "dev", b.Ns.ToolIf(), "root"});
