@@ -17,9 +17,10 @@
 // itself, which costs each round trip the same.
 //
 // --profile BLK runs only our server, --runs transfers at that block size, for a
-// profiler (perf record, valgrind --tool=callgrind) to look at one path.
+// profiler (perf record, valgrind --tool=callgrind) to look at one path; --no-window
+// leaves out the window figures (the slow part) when only the ratios are wanted.
 //
-//   bench_fw_net [--runs N] [--profile BLK]
+//   bench_fw_net [--runs N] [--profile BLK] [--no-window]
 #include "NetNs.h"
 #include "WaitUntil.h"
 #include "firmware/FwUpObserver.h"
@@ -489,10 +490,13 @@ int main(int argc, char** argv)
     CpuRow("tftpd-hpa", hpa512, hpa1468);
 
     // Two milliseconds more each way across the pair: a window pays the round trip once.
-    const bool delayed =
-        TNetNs::RunIn(b.Ns.ToolNs(), {"tc", "qdisc", "add", "dev", b.Ns.ToolIf(), "root", "netem", "delay", "2ms"});
+    const bool windows = !args.contains("--no-window");
+    const bool delayed = windows && TNetNs::RunIn(b.Ns.ToolNs(), {"tc", "qdisc", "add", "dev", b.Ns.ToolIf(), "root",
+                                                                  "netem", "delay", "2ms"});
     double win1 = -1, win8 = -1;
-    if (delayed) {
+    if (!windows) {
+        std::printf("  (windows not measured: --no-window)\n");
+    } else if (delayed) {
         win1 = b.Median(TFwUpSvr::DefaultPort69, {"blksize 1468", "windowsize 1"});
         win8 = b.Median(TFwUpSvr::DefaultPort69, {"blksize 1468", "windowsize 8"});
         Row("ours + 2 ms netem, blksize 1468, windowsize 1", win1);
