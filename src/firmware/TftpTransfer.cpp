@@ -1,5 +1,7 @@
 #include "TftpTransfer.h"
 
+#include <QBuffer>
+
 TTftpTransfer::TTftpTransfer(const QHostAddress& local, const QHostAddress& peer, quint16 peerPort,
                              std::unique_ptr<QIODevice> stream, const TTftpTerms& terms, QObject* parent)
     : QObject(parent), FLocal(local), FPeer(peer), FPeerIp(peer.toString()), FPeerPort(peerPort),
@@ -19,15 +21,21 @@ bool TTftpTransfer::Start()
 {
     // Read once, before anything is sent: a stream that ends early or fails would
     // otherwise give a short block, which the client takes for the end of the file.
-    // Each pass adds at least one byte, so this ends after at most FSize passes.
-    while (FStream && FData.size() < FSize) {
-        const QByteArray part = FStream->read(FSize - FData.size());
-        if (part.isEmpty())
-            break;
-        FData += part;
+    // A buffer in memory holds it all already: its bytes are shared, not copied.
+    // Otherwise each pass adds at least one byte, so this ends after at most FSize passes.
+    if (auto* buffer = qobject_cast<QBuffer*>(FStream.get())) {
+        FData = buffer->data();
+        FDataAt = buffer->pos();
+    } else {
+        while (FStream && FData.size() < FSize) {
+            const QByteArray part = FStream->read(FSize - FData.size());
+            if (part.isEmpty())
+                break;
+            FData += part;
+        }
     }
-    if (FData.size() != FSize) {
-        FErrorText = QStringLiteral("cannot read the image (%1 of %2 bytes)").arg(FData.size()).arg(FSize);
+    if (FData.size() - FDataAt != FSize) {
+        FErrorText = QStringLiteral("cannot read the image (%1 of %2 bytes)").arg(FData.size() - FDataAt).arg(FSize);
         FData.clear();
         FFinished = true;
         FStream.reset();
@@ -65,7 +73,7 @@ QByteArrayView TTftpTransfer::Block(qint64 seq) const
 {
     const qint64 at = (seq - 1) * FTerms.BlkSize;
     const qint64 len = qBound(qint64(0), FSize - at, qint64(FTerms.BlkSize));
-    return len > 0 ? QByteArrayView(FData.constData() + at, len) : QByteArrayView();
+    return len > 0 ? QByteArrayView(FData.constData() + FDataAt + at, len) : QByteArrayView();
 }
 
 void TTftpTransfer::SendBlock(qint64 seq)

@@ -71,8 +71,9 @@ private:
     QString FPeerIp;
     quint16 FPeerPort;
     std::unique_ptr<QIODevice> FStream; // until Start has read it
-    QByteArray FData;                   // what is sent
-    QByteArray FPacket;                 // the DATA packet being sent, one buffer for all
+    QByteArray FData;                   // what is sent, from FDataAt on
+    qint64 FDataAt = 0;
+    QByteArray FPacket; // the DATA packet being sent, one buffer for all
     TTftpTerms FTerms;
     QUdpSocket FSocket;
     // The time-out runs from the last packet sent. The timer is not restarted for
