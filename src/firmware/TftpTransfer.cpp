@@ -1,6 +1,7 @@
 #include "TftpTransfer.h"
 
 #include <QBuffer>
+#include <QNetworkProxy>
 
 TTftpTransfer::TTftpTransfer(const QHostAddress& local, const QHostAddress& peer, quint16 peerPort,
                              std::unique_ptr<QIODevice> stream, const TTftpTerms& terms, QObject* parent)
@@ -42,6 +43,9 @@ bool TTftpTransfer::Start()
         return false;
     }
     FStream.reset();
+    // The client is on a local network: no proxy applies, and asking the system for
+    // one costs the first block a good part of a millisecond.
+    FSocket.setProxy(QNetworkProxy::NoProxy);
     if (!FSocket.bind(FLocal, 0)) {
         FErrorText = FSocket.errorString();
         FFinished = true;
@@ -144,11 +148,11 @@ void TTftpTransfer::ReadPending()
     // sends acknowledgements and errors, both short: a stack buffer serves, and a
     // longer datagram is cut (it is then no valid packet of a reader anyway).
     char buffer[600];
-    QHostAddress from;
     quint16 fromPort = 0;
-    const qint64 n = FSocket.readDatagram(buffer, sizeof buffer, &from, &fromPort);
+    const qint64 n = FSocket.readDatagram(buffer, sizeof buffer, &FFrom, &fromPort);
     if (n < 0)
         return;
+    const QHostAddress& from = FFrom;
     const QByteArray data = QByteArray::fromRawData(buffer, qsizetype(n));
     const bool isError = TftpOpcode(data) == tfError;
     if (from.toIPv4Address() != FPeer.toIPv4Address() || fromPort != FPeerPort) {

@@ -69,6 +69,7 @@ private:
     QHostAddress FLocal;
     QHostAddress FPeer;
     QString FPeerIp;
+    QHostAddress FFrom; // sender of the datagram read last (a member: no allocation per block)
     quint16 FPeerPort;
     std::unique_ptr<QIODevice> FStream; // until Start has read it
     QByteArray FData;                   // what is sent, from FDataAt on
