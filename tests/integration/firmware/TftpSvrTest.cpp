@@ -254,6 +254,40 @@ TEST_F(TftpSvrTest, AnAcknowledgementAfterAResendStartsTheTriesAgain)
     EXPECT_FALSE(LastSuccess);
 }
 
+// Datagrams that wait together are all taken, one after the other: a stranger's, a
+// duplicate acknowledgement and the one that moves the transfer on.
+TEST_F(TftpSvrTest, DatagramsThatArriveTogetherAreAllHandled)
+{
+    Image = Pattern(1500);
+    Send(TftpRequest(tfRrq, "f", "octet", {}));
+    const auto first = Next();
+    ASSERT_TRUE(first);
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    // All three are queued before the server's loop runs again (it runs on this thread).
+    stranger.writeDatagram(TftpAck(1), QHostAddress::LocalHost, Tid);
+    Send(TftpAck(0), Tid); // stale: moves nothing
+    Send(TftpAck(1), Tid);
+    std::optional<QByteArray> d;
+    do // a resend of block 1 may come first on a slow run
+        d = Next();
+    while (d && *d == *first);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, TftpData(2, Image.mid(512, 512)));
+    ASSERT_TRUE(WaitUntil([&] { return stranger.hasPendingDatagrams(); }));
+    EXPECT_EQ(ParseTftpError(stranger.receiveDatagram().data())->Code, teUnknownTid);
+    Send(TftpAck(2), Tid);
+    Send(TftpAck(2), Tid); // a duplicate of the last but one changes nothing
+    do
+        d = Next();
+    while (d && TftpOpcode(*d) == tfData && *d == TftpData(2, Image.mid(512, 512)));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, TftpData(3, Image.mid(1024)));
+    Send(TftpAck(3), Tid);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_TRUE(LastSuccess);
+}
+
 // Progress comes with every acknowledged window: blocks and bytes the client has, the
 // last report all of it, also when the image fills its last block and an empty one ends it.
 TEST_F(TftpSvrTest, ProgressCountsWhatTheClientAcknowledged)
