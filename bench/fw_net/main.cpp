@@ -19,8 +19,11 @@
 // --profile BLK runs only our server, --runs transfers at that block size, for a
 // profiler (perf record, valgrind --tool=callgrind) to look at one path; --no-window
 // leaves out the window figures (the slow part) when only the ratios are wanted.
+// --cpu N runs everything (this process, atftp, in.tftpd) on processor N: server and
+// client then take turns on one processor, and the figures measure the work per
+// block with much less of the noise that other loads on a shared machine bring.
 //
-//   bench_fw_net [--runs N] [--profile BLK] [--no-window]
+//   bench_fw_net [--runs N] [--profile BLK] [--no-window] [--cpu N]
 #include "NetNs.h"
 #include "WaitUntil.h"
 #include "firmware/FwUpObserver.h"
@@ -50,6 +53,7 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -445,8 +449,23 @@ void CpuRow(const char* what, const TSeries& at512, const TSeries& at1468)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    TBench b;
     const QStringList args = app.arguments();
+    // Pinned before any thread or child exists: they all inherit it.
+    const qsizetype cpuAt = args.indexOf("--cpu");
+    int cpu = -1;
+    if (cpuAt > 0) {
+        bool ok = false;
+        cpu = cpuAt + 1 < args.size() ? args[cpuAt + 1].toInt(&ok) : -1;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (ok && cpu >= 0 && cpu < CPU_SETSIZE)
+            CPU_SET(cpu, &set);
+        if (!ok || cpu < 0 || cpu >= CPU_SETSIZE || sched_setaffinity(0, sizeof set, &set) != 0) {
+            std::fprintf(stderr, "bench_fw_net: --cpu takes the number of a processor this process may use\n");
+            return 2;
+        }
+    }
+    TBench b;
     const qsizetype at = args.indexOf("--runs");
     if (at > 0 && at + 1 < args.size())
         b.Runs = qBound(1, args[at + 1].toInt(), 50);
@@ -469,8 +488,8 @@ int main(int argc, char** argv)
                     ours.S(), ours.Cpu());
         return ours.Failed ? 1 : 0;
     }
-    std::printf("4 MiB image, atftp in the module namespace, median of %d transfers, the servers taking turns\n",
-                b.Runs);
+    std::printf("4 MiB image, atftp in the module namespace, median of %d transfers, the servers taking turns%s\n",
+                b.Runs, cpu >= 0 ? qPrintable(QStringLiteral(", all on processor %1").arg(cpu)) : "");
     TSeries ours512, hpa512, ours1468, hpa1468;
     for (int i = 0; i < b.Runs; ++i) {
         // Who goes first alternates, so that neither always follows the other.
