@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace {
@@ -54,7 +55,7 @@ TFwUpSvr::TFwUpSvr(QObject* parent) : QObject(parent), FTftp(std::make_unique<TT
     FTftp->OnStatus = [this](const QString& text) { DoLog(text, ltHint, TftpWho(), haUnknow); };
     FTftp->OnProgress = [this](const TTftpTransfer& t) {
         if (OnTftpProgress)
-            OnTftpProgress({t.Peer().toString(), t.PeerPort()}, t.BlocksAcked(), t.BytesAcked(), t.Size());
+            OnTftpProgress({t.PeerIp(), t.PeerPort()}, t.BlocksAcked(), t.BytesAcked(), t.Size());
     };
 }
 
@@ -262,8 +263,11 @@ bool TFwUpSvr::Activate()
             Fail(QStringLiteral("%1:%2 %3").arg(where).arg(port).arg(s.errorString()));
         return false;
     };
+    // Every peer is on a local network: a system proxy (a SOCKS one carries UDP) must
+    // not take these datagrams, and asking for one costs each bind a good part of a ms.
     for (int i = 0; i < FIpLst.size(); ++i) {
         auto s = std::make_unique<QUdpSocket>();
+        s->setProxy(QNetworkProxy::NoProxy);
         if (!s->bind(QHostAddress(FIpLst[i]), DefaultPort9))
             return failBind(*s, FIpLst[i], DefaultPort9);
         // What reaches port 9 is of no interest; read it so it does not pile up.
@@ -275,6 +279,7 @@ bool TFwUpSvr::Activate()
         FUdp9.push_back(std::move(s));
     }
     FUdp67 = std::make_unique<QUdpSocket>();
+    FUdp67->setProxy(QNetworkProxy::NoProxy);
     if (!FUdp67->bind(QHostAddress::AnyIPv4, DefaultPort67))
         return failBind(*FUdp67, QStringLiteral("0.0.0.0"), DefaultPort67);
     connect(FUdp67.get(), &QUdpSocket::readyRead, this, &TFwUpSvr::ReadBootp);

@@ -1,5 +1,7 @@
 #include "TftpPacket.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int MaxStringBytes = 512;
@@ -123,11 +125,20 @@ std::optional<TTftpOptionList> ParseTftpOack(const QByteArray& datagram)
 QByteArray TftpData(quint16 block, const QByteArray& payload)
 {
     QByteArray out;
-    out.reserve(4 + payload.size());
-    PutU16(out, tfData);
-    PutU16(out, block);
-    out += payload;
+    TftpDataInto(out, block, payload);
     return out;
+}
+
+void TftpDataInto(QByteArray& packet, quint16 block, QByteArrayView payload)
+{
+    packet.resize(4 + payload.size());
+    char* p = packet.data();
+    p[0] = char(tfData >> 8);
+    p[1] = char(tfData & 0xFF);
+    p[2] = char(block >> 8);
+    p[3] = char(block & 0xFF);
+    if (!payload.isEmpty())
+        memcpy(p + 4, payload.data(), size_t(payload.size()));
 }
 
 QByteArray TftpAck(quint16 block)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -56,6 +57,9 @@ std::optional<TTftpError> ParseTftpError(const QByteArray& datagram);
 std::optional<TTftpOptionList> ParseTftpOack(const QByteArray& datagram);
 
 QByteArray TftpData(quint16 block, const QByteArray& payload);
+// The same DATA packet built in `packet`, whose storage is reused when it is large
+// enough: a transfer sends every block from one buffer.
+void TftpDataInto(QByteArray& packet, quint16 block, QByteArrayView payload);
 QByteArray TftpAck(quint16 block);
 QByteArray TftpError(quint16 code, const QString& message);
 QByteArray TftpOack(const TTftpOptionList& options);

@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 TTftpSvr::TTftpSvr(QObject* parent) : QObject(parent) {}
@@ -30,6 +31,7 @@ bool TTftpSvr::Activate(QString* error)
         return true;
     for (int i = 0; i < FAddresses.size(); ++i) {
         auto socket = std::make_unique<QUdpSocket>();
+        socket->setProxy(QNetworkProxy::NoProxy); // local networks only
         if (!socket->bind(FAddresses[i], FPort)) {
             if (error)
                 *error =

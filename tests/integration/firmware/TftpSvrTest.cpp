@@ -3,6 +3,7 @@
 #include "WaitUntil.h"
 #include "firmware/TftpPacket.h"
 #include "firmware/TftpSvr.h"
+#include "firmware/TftpTransfer.h"
 
 #include <QBuffer>
 #include <QNetworkDatagram>
@@ -219,6 +220,110 @@ TEST_F(TftpSvrTest, UnacknowledgedWindowIsResentThenTheTransferGivesUp)
     EXPECT_EQ(resent, 4);
     ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
     EXPECT_FALSE(LastSuccess);
+}
+
+// The time-out runs from the last packet sent: a transfer that moved on after a resend
+// waits again, resends the next block as often as the first and then gives up.
+TEST_F(TftpSvrTest, AnAcknowledgementAfterAResendStartsTheTriesAgain)
+{
+    Image = Pattern(1500);
+    Send(TftpRequest(tfRrq, "f", "octet", {}));
+    const auto first = Next();
+    ASSERT_TRUE(first);
+    const auto again = Next(5000); // the resend, after a doubled wait is armed
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *first);
+    Send(TftpAck(1), Tid);
+    std::optional<QByteArray> second;
+    do // a resend of block 1 may have crossed the acknowledgement
+        second = Next();
+    while (second && *second == *first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, TftpData(2, Image.mid(512, 512)));
+    int resent = 0;
+    for (;;) {
+        const auto d = Next(5000);
+        ASSERT_TRUE(d);
+        if (TftpOpcode(*d) == tfError)
+            break;
+        EXPECT_EQ(*d, *second);
+        ++resent;
+    }
+    EXPECT_EQ(resent, 4);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_FALSE(LastSuccess);
+}
+
+// Datagrams that wait together are all taken, one after the other: a stranger's, a
+// duplicate acknowledgement and the one that moves the transfer on.
+TEST_F(TftpSvrTest, DatagramsThatArriveTogetherAreAllHandled)
+{
+    Image = Pattern(1500);
+    Send(TftpRequest(tfRrq, "f", "octet", {}));
+    const auto first = Next();
+    ASSERT_TRUE(first);
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    // All three are queued before the server's loop runs again (it runs on this thread).
+    stranger.writeDatagram(TftpAck(1), QHostAddress::LocalHost, Tid);
+    Send(TftpAck(0), Tid); // stale: moves nothing
+    Send(TftpAck(1), Tid);
+    std::optional<QByteArray> d;
+    do // a resend of block 1 may come first on a slow run
+        d = Next();
+    while (d && *d == *first);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, TftpData(2, Image.mid(512, 512)));
+    ASSERT_TRUE(WaitUntil([&] { return stranger.hasPendingDatagrams(); }));
+    EXPECT_EQ(ParseTftpError(stranger.receiveDatagram().data())->Code, teUnknownTid);
+    Send(TftpAck(2), Tid);
+    Send(TftpAck(2), Tid); // a duplicate of the last but one changes nothing
+    do
+        d = Next();
+    while (d && TftpOpcode(*d) == tfData && *d == TftpData(2, Image.mid(512, 512)));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, TftpData(3, Image.mid(1024)));
+    Send(TftpAck(3), Tid);
+    ASSERT_TRUE(WaitUntil([this] { return Completions == 1; }));
+    EXPECT_TRUE(LastSuccess);
+}
+
+// Progress comes with every acknowledged window: blocks and bytes the client has, the
+// last report all of it, also when the image fills its last block and an empty one ends it.
+TEST_F(TftpSvrTest, ProgressCountsWhatTheClientAcknowledged)
+{
+    struct Case {
+        int size;
+        int window;
+        QList<QPair<qint64, qint64>> reports; // blocks, bytes acknowledged
+    };
+    const Case cases[] = {
+        {1500, 1, {{1, 512}, {2, 1024}, {3, 1500}}},
+        {1024, 1, {{1, 512}, {2, 1024}, {3, 1024}}},
+        {0, 1, {{1, 0}}},
+        {2600, 2, {{2, 1024}, {4, 2048}, {6, 2600}}},
+    };
+    for (const Case& c : cases) {
+        QList<QPair<qint64, qint64>> reports;
+        qint64 size = -1;
+        Svr.OnProgress = [&](const TTftpTransfer& t) {
+            reports.append({t.BlocksAcked(), t.BytesAcked()});
+            size = t.Size();
+        };
+        Image = Pattern(c.size);
+        Completions = 0;
+        if (c.window == 1) {
+            Send(TftpRequest(tfRrq, "f", "octet", {}));
+        } else {
+            Send(TftpRequest(tfRrq, "f", "octet", {{"windowsize", QString::number(c.window)}}));
+            ASSERT_TRUE(Next()) << c.size; // the OACK
+            Send(TftpAck(0), Tid);
+        }
+        EXPECT_EQ(ReadAll(512, c.window), Image) << c.size;
+        ASSERT_TRUE(WaitUntil([this] { return Completions == 1; })) << c.size;
+        EXPECT_EQ(reports, c.reports) << c.size;
+        EXPECT_EQ(size, c.size);
+    }
 }
 
 TEST_F(TftpSvrTest, APartialAcknowledgementResendsTheRestOfTheWindow)

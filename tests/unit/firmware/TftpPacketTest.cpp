@@ -55,6 +55,14 @@ TEST(TftpPacket, RequestParsing)
 TEST(TftpPacket, EncodingsAndTheirParsers)
 {
     EXPECT_EQ(TftpData(0x0102, "ab"), QByteArray::fromHex("000301026162"));
+    // One buffer for every block: a shorter block after a longer one leaves nothing of it.
+    QByteArray packet;
+    TftpDataInto(packet, 0x0A0B, "abcdef");
+    EXPECT_EQ(packet, QByteArray::fromHex("00030A0B616263646566"));
+    TftpDataInto(packet, 0xFFFF, "xy");
+    EXPECT_EQ(packet, QByteArray::fromHex("0003FFFF7879"));
+    TftpDataInto(packet, 1, {});
+    EXPECT_EQ(packet, QByteArray::fromHex("00030001"));
     EXPECT_EQ(TftpAck(65535), QByteArray::fromHex("0004FFFF"));
     EXPECT_EQ(TftpError(teAccessViolation, "no"), QByteArray::fromHex("000500026E6F00"));
     EXPECT_EQ(TftpOack({{"blksize", "1468"}}), Raw({"blksize", "1468"}, tfOack));
