@@ -1,6 +1,6 @@
 #include "GridRowEncoder.h"
 
-#include "GridModel.h"
+#include "model/GridModel.h"
 
 namespace GridRowEncoder {
 

@@ -1,8 +1,8 @@
 #include "LogicCodec.h"
 
-#include "ModelCatalog.h"
 #include "ReportCodec.h"
 #include "link/ModbusRtu.h"
+#include "model/ModelCatalog.h"
 #include "util/CoreTexts.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "ConfigApply.h"
 
-#include "DeviceCore.h"
-#include "GridRowEncoder.h"
-#include "RequestBuilder.h"
+#include "codec/GridRowEncoder.h"
+#include "device/DeviceCore.h"
+#include "device/RequestBuilder.h"
 #include "link/ProcessValues.h"
 #include "util/DelayMs.h"
 

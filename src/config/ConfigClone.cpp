@@ -1,6 +1,6 @@
 #include "ConfigClone.h"
 
-#include "DeviceCore.h"
+#include "device/DeviceCore.h"
 #include "link/ProcessValues.h"
 #include "util/Ipv4Text.h"
 

@@ -1,6 +1,6 @@
 #include "ConfigFile.h"
 
-#include "GridCatalog.h"
+#include "model/GridCatalog.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
-#include "LogicCodec.h"
-#include "ModelCatalog.h"
+#include "codec/LogicCodec.h"
+#include "model/ModelCatalog.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "ConfigPlan.h"
 
-#include "GridModel.h"
-#include "GridRowEncoder.h"
-#include "RegisterMap.h"
-#include "ReportCodec.h"
+#include "codec/GridRowEncoder.h"
+#include "codec/ReportCodec.h"
+#include "model/GridModel.h"
+#include "model/RegisterMap.h"
 
 namespace {
 

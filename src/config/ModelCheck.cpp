@@ -1,8 +1,8 @@
 #include "ModelCheck.h"
 
-#include "DeviceCore.h"
-#include "ModelCatalog.h"
+#include "device/DeviceCore.h"
 #include "link/ProcessValues.h"
+#include "model/ModelCatalog.h"
 #include "util/DelayMs.h"
 
 QString TModelCheck::VerdictName(TVerdict verdict)

@@ -1,29 +1,27 @@
 #pragma once
+#include "util/OrderStatus.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <optional>
 
 class TGridRow;
 
-// How the bytes of a binding are understood (decoding and encoding live in device/).
+// How the bytes of a binding are understood (decoding and encoding live in codec/).
 enum TDtaType {
     Tstring,        // UTF-8 text of up to 2 x count bytes, padded with zero bytes
     Tdata,          // unsigned 16-bit number in the first register
     Tip,            // IPv4 address in two registers, first part first
-    Tswitch,        // declared; no binding uses it
     TRversion,      // software version word (label)
     TYversion,      // hardware version word (label)
     Tbcd,           // date and time, 8 BCD bytes in four registers (label)
     Tchoice,        // numbered choice in the low byte of one register
     Tlogic,         // one logic command of four registers
     TRFC2217,       // 24-bit baud rate and a line-control byte in two registers
-    TAI,            // declared; no binding uses it
     TPanelDI,       // digital input states for the IO panel
     TPanelDO,       // digital output states for the IO panel
     TPanelAI,       // analog values for the IO panel
     TLabel3,        // device name in the module information label
-    TLabel4,        // declared; no binding uses it
-    TLabel5,        // declared; no binding uses it
     TButtons,       // the module command register
     TCalibration,   // slope and offset, two unsigned 16-bit numbers
     TTCPPort,       // the module's TCP listening port
@@ -33,9 +31,7 @@ enum TDtaType {
     TMAC,           // MAC address, 6 bytes (grid row); no binding uses it
 };
 
-enum TOpera { Tread, TWrite, TFwUp };
-
-enum TOrderStatus { osUnExecuted, osFailure, osSuccess, osWaitResult, osRequestTimedOut };
+enum TOpera { Tread, TWrite };
 
 // An output switch a coil write sets: switch `number` (1..16) on or off.
 struct TCoilWrite {

@@ -1,4 +1,4 @@
-#include "device/ModelSelection.h"
+#include "model/ModelSelection.h"
 
 #include "link/ProcessValues.h"
 

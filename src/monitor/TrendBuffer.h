@@ -1,5 +1,5 @@
 #pragma once
-#include "IoChannels.h"
+#include "device/IoChannels.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,6 +1,6 @@
-#include "device/ConfigApply.h"
+#include "config/ConfigApply.h"
 #include "CoreHarness.h"
-#include "device/ConfigClone.h"
+#include "config/ConfigClone.h"
 
 #include <QTemporaryDir>
 

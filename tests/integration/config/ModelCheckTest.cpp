@@ -1,6 +1,6 @@
 // The model check against simulated modules of the models with Ethernet: a core
 // laid out for one model accepts that model's module and no other.
-#include "device/ModelCheck.h"
+#include "config/ModelCheck.h"
 #include "CoreHarness.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "device/LogicCodec.h"
+#include "codec/LogicCodec.h"
 
 #include <gtest/gtest.h>
 

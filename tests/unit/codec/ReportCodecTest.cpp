@@ -1,4 +1,4 @@
-#include "device/ReportCodec.h"
+#include "codec/ReportCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "device/ValueCodec.h"
-#include "device/GridCatalog.h"
+#include "codec/ValueCodec.h"
+#include "model/GridCatalog.h"
 
 #include <gtest/gtest.h>
 

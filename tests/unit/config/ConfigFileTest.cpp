@@ -1,4 +1,4 @@
-#include "device/ConfigFile.h"
+#include "config/ConfigFile.h"
 
 #include <gtest/gtest.h>
 

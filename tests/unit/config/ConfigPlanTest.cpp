@@ -1,8 +1,8 @@
-#include "device/ConfigPlan.h"
-#include "device/GridModel.h"
-#include "device/ModelLayout.h"
-#include "device/RegisterMap.h"
+#include "config/ConfigPlan.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
+#include "model/ModelLayout.h"
+#include "model/RegisterMap.h"
 
 #include <gtest/gtest.h>
 

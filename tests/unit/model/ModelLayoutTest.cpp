@@ -1,8 +1,8 @@
-#include "device/ModelLayout.h"
-#include "device/GridModel.h"
-#include "device/ModelCatalog.h"
-#include "device/RegisterMap.h"
+#include "model/ModelLayout.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
+#include "model/ModelCatalog.h"
+#include "model/RegisterMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "device/RegisterMap.h"
-#include "device/GridModel.h"
+#include "model/RegisterMap.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
 
 #include <gtest/gtest.h>
 

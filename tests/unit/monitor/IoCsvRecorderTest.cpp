@@ -1,4 +1,4 @@
-#include "device/IoCsvRecorder.h"
+#include "monitor/IoCsvRecorder.h"
 #include "PanelEntry.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "device/TrendBuffer.h"
+#include "monitor/TrendBuffer.h"
 #include "PanelEntry.h"
 
 #include <gtest/gtest.h>
