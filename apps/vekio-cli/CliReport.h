@@ -15,12 +15,14 @@ struct TCliOptions;
 namespace CliReport {
 
 // "rows" (visible bound grid rows in grid order, with editor 0's caption as the window
-// shows it in the language of the run, the editor texts and whether the row was read), "labels", "io", "registers",
+// shows it in the language of the run, the editor texts and whether the row was read),
+// "module" (what the module's labels show, ModuleReading's keys), "io", "registers",
 // "timeouts" and "lost" (requests dropped with the connection), with model and id.
 QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions& o);
 QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o);
 
-// The DI, DO and analog states of the model.
+// The DI, DO and analog states of the model: ModuleReading::IoJson of the channels the
+// model reads; the table shows the same channels ("?" for one not read).
 QJsonObject IoJson(TDeviceCore& core, int model);
 QString IoTable(TDeviceCore& core, int model);
 

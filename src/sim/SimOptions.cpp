@@ -215,7 +215,7 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"corrupt", "", "p"},    {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
         {"delay", "", "ms"},     {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
         {"list-models", ""},     {{"h", "help"}, ""},      {"version", ""},         {"bootloader", ""},
-        {"net-if", "", "iface"}, {"fw-tag", "", "tag"},
+        {"net-if", "", "iface"}, {"fw-tag", "", "tag"},    {"still", ""},
     });
     // The serial boot loader's flash.
     p.addOptions({{"flash-ms", "", "ms"}, {"slow-block", "", "block:ms"}, {"refuse-block", "", "block"}});
@@ -333,6 +333,7 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     if (!ParseInt(p, "seed", 0, 0xFFFFFFFFLL, &v, &r.error))
         return r;
     o.seed = quint32(v);
+    o.still = p.isSet("still");
     o.statePath = p.value("state");
     o.verbose = p.isSet("verbose");
     o.bootLoader = p.isSet("bootloader");
@@ -387,6 +388,10 @@ Modules:
                           for several modules on one line (default 1)
   --state FILE            keep register values in FILE across runs (loaded at
                           start, saved after writes and at exit)
+  --still                 the inputs, the analog values and the clock hold still:
+                          every read shows the values of the start (a written
+                          clock holds the time written), as for screenshots and
+                          for comparing two reads
 
 Transports:
   --link PATH             make PATH a symbolic link to the pseudo-terminal

@@ -28,6 +28,7 @@ struct TSimOptions {
     int baud = 0;                 // 0: no line-time emulation
     TSimFaultConfig faults;
     quint32 seed = 0;
+    bool still = false; // inputs, analog values and the clock keep their values
     QString statePath;
     bool verbose = false;
     bool bootLoader = false; // start the line's modules in their serial boot loader

@@ -89,9 +89,8 @@ TEST(CliLanguage, OptionThenEnvironmentChooseTheLanguageOfEverythingPrinted)
         const QJsonObject read = QJsonDocument::fromJson(json.out).object();
         EXPECT_EQ(Caption(read, "cxMultiEditorRowDevname"), QString::fromUtf8(want.devnameCaption)) << what;
         EXPECT_EQ(Caption(read, "cxMultiEditorRowmodbusaddr"), QString::fromUtf8(want.addressCaption)) << what;
-        EXPECT_TRUE(
-            read.value("labels").toObject().value("cxLabel1").toString().startsWith(QString::fromUtf8(want.label1)))
-            << what;
+        // The module's values carry no caption, in no language.
+        EXPECT_EQ(read.value("module").toObject().value("firmware").toString(), QStringLiteral("V1.2.3")) << what;
 
         const CliRun table = Cli(module + c.args + QStringList{"read"}, 60000, c.env);
         ASSERT_EQ(table.status, 0) << what << ": " << table.err.toStdString();
@@ -101,6 +100,7 @@ TEST(CliLanguage, OptionThenEnvironmentChooseTheLanguageOfEverythingPrinted)
             EXPECT_TRUE(lines.contains(heading)) << what << ": no line \"" << heading.toStdString() << "\"\n"
                                                  << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(want.devnameCaption))) << what;
+        EXPECT_TRUE(text.contains(QStringLiteral("  firmware  %1").arg(QString::fromUtf8(want.label1)))) << what;
         if (c.lang == TLang::English) {
             // Not one Chinese character (the module's own texts are ASCII here).
             EXPECT_FALSE(text.contains(kCjk)) << what << ":\n" << text.toStdString();

@@ -107,5 +107,7 @@ TEST(CliLinkTest, ReadThroughARepeatingGatewayEndsWithTheModulesValues)
     for (const QJsonValue& row : rows)
         EXPECT_TRUE(row.toObject().value("read").toBool()) << row.toObject().value("row").toString().toStdString();
     EXPECT_EQ(got.value("timeouts"), expected.value("timeouts"));
-    EXPECT_EQ(got.value("labels").toObject().value("cxLabel3"), expected.value("labels").toObject().value("cxLabel3"));
+    const QJsonObject module = got.value("module").toObject();
+    EXPECT_EQ(module.value("name"), expected.value("module").toObject().value("name"));
+    EXPECT_EQ(module.value("name").toString(), QStringLiteral("SIM-LAMDA-NW-1"));
 }
