@@ -3,9 +3,9 @@
 #include "CliOutput.h"
 #include "CliSearch.h"
 #include "CliSession.h"
-#include "device/ConfigClone.h"
+#include "config/ConfigClone.h"
+#include "config/ModelCheck.h"
 #include "device/DeviceCore.h"
-#include "device/ModelCheck.h"
 #include "util/TerminalText.h"
 
 #include <QHostAddress>

@@ -3,8 +3,8 @@
 #include "CliOutput.h"
 #include "CliReport.h"
 #include "CliSession.h"
-#include "device/ConfigApply.h"
-#include "device/ConfigClone.h"
+#include "config/ConfigApply.h"
+#include "config/ConfigClone.h"
 #include "device/DeviceCore.h"
 
 #include <QJsonArray>

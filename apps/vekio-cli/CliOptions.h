@@ -1,6 +1,6 @@
 #pragma once
 #include "CliSearchOptions.h"
-#include "device/ModelCatalog.h"
+#include "model/ModelCatalog.h"
 
 #include <QMap>
 #include <QString>

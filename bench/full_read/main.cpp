@@ -9,8 +9,8 @@
 #include "WaitUntil.h"
 #include "device/DeviceCore.h"
 #include "device/MainView.h"
-#include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
+#include "model/ModelCatalog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // (every RedrawMs of simulated time) with the 60-minute window shown. Prints the
 // time to add one refresh to the history, the time of one redraw, the points held,
 // the resident memory before and after, and the CPU the hour would cost.
-#include "device/DataBind.h"
-#include "device/ModelCatalog.h"
-#include "device/TrendBuffer.h"
+#include "model/DataBind.h"
+#include "model/ModelCatalog.h"
+#include "monitor/TrendBuffer.h"
 #include "ui/FrmMainTrendPage.h"
 
 #include <QApplication>

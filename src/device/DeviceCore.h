@@ -1,21 +1,21 @@
 #pragma once
-#include "GridModel.h"
 #include "IoChannels.h"
 #include "IoPanelState.h"
 #include "LinkStats.h"
 #include "LogicRowsState.h"
 #include "MainView.h"
-#include "ModelLayout.h"
-#include "RegisterMap.h"
 #include "ReportPaneState.h"
 #include "RequestQueue.h"
 #include "ResponseDispatcher.h"
 #include "ScanList.h"
-#include "TickTimer.h"
 #include "WriteOutcome.h"
 #include "link/CommCtrl.h"
 #include "link/TcpChannel.h"
 #include "log/RichEditCtrl.h"
+#include "model/GridModel.h"
+#include "model/ModelLayout.h"
+#include "model/RegisterMap.h"
+#include "util/TickTimer.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "IoChannels.h"
 
-#include "RegisterMap.h"
+#include "model/RegisterMap.h"
 
 namespace IoChannels {
 

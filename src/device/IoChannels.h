@@ -1,6 +1,6 @@
 #pragma once
 #include "IoPanelState.h"
-#include "ModelLayout.h"
+#include "model/ModelLayout.h"
 
 #include <QList>
 #include <QString>

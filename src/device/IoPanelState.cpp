@@ -1,7 +1,7 @@
 #include "IoPanelState.h"
 
-#include "ModelCatalog.h"
-#include "device/DataBind.h"
+#include "model/DataBind.h"
+#include "model/ModelCatalog.h"
 
 namespace {
 int Word(const QByteArray& d, int i)

@@ -1,5 +1,5 @@
 #pragma once
-#include "device/DataBind.h"
+#include "model/DataBind.h"
 
 #include <QByteArray>
 #include <QHash>

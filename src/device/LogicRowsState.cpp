@@ -1,7 +1,7 @@
 #include "LogicRowsState.h"
 
 #include "MainView.h"
-#include "ModelCatalog.h"
+#include "model/ModelCatalog.h"
 
 using namespace LogicCodec;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "LogicCodec.h"
+#include "codec/LogicCodec.h"
 
 #include <QString>
 #include <QVector>

@@ -1,7 +1,7 @@
 #include "ModuleReading.h"
 
 #include "IoPanelState.h"
-#include "RegisterMap.h"
+#include "model/RegisterMap.h"
 
 #include <QDate>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
-#include "device/DataBind.h"
 #include "device/IoChannels.h"
+#include "model/DataBind.h"
 
 #include <QJsonObject>
 #include <QList>

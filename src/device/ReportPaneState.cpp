@@ -1,7 +1,7 @@
 #include "ReportPaneState.h"
 
-#include "ModelCatalog.h"
 #include "link/ProcessValues.h"
+#include "model/ModelCatalog.h"
 
 using namespace ReportCodec;
 

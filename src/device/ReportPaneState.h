@@ -1,5 +1,5 @@
 #pragma once
-#include "ReportCodec.h"
+#include "codec/ReportCodec.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
-#include "TickTimer.h"
-#include "device/DataBind.h"
 #include "link/RtuLink.h"
+#include "model/DataBind.h"
+#include "util/TickTimer.h"
 
 #include <QString>
 #include <deque>

@@ -1,14 +1,14 @@
 #include "ResponseDispatcher.h"
 
-#include "GridModel.h"
 #include "IoPanelState.h"
 #include "MainView.h"
-#include "ModelCatalog.h"
-#include "RegisterMap.h"
 #include "RequestQueue.h"
 #include "ScanList.h"
-#include "ValueCodec.h"
+#include "codec/ValueCodec.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
+#include "model/ModelCatalog.h"
+#include "model/RegisterMap.h"
 #include "util/CoreTexts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-#include "device/DataBind.h"
 #include "link/ModbusRtu.h"
+#include "model/DataBind.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "device/DataBind.h"
 #include "discovery/OdrParam.h"
+#include "util/OrderStatus.h"
 
 #include <QString>
 

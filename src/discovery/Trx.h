@@ -1,6 +1,6 @@
 #pragma once
-#include "device/TickTimer.h"
 #include "discovery/OrderQueue.h"
+#include "util/TickTimer.h"
 
 #include <QObject>
 

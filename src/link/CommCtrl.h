@@ -16,19 +16,6 @@
 enum class TParity { None, Odd, Even, Mark, Space };
 enum class TByteSize { _5, _6, _7, _8 };
 enum class TStopBits { _1, _1_5, _2 };
-enum TFcType { ftNone, ftRtcCts, ftXonXoff };
-
-// Open parameters gathered by callers; Open() takes the first five. The time-out is
-// always derived from the baud rate, so iReadIntervalTimeout and FcType have no effect.
-struct TrOpenCom {
-    QString sComName;
-    quint32 BaudRate = 9600;
-    TParity Parity = TParity::None;
-    TByteSize ByteSize = TByteSize::_8;
-    TStopBits StopBits = TStopBits::_1;
-    quint32 iReadIntervalTimeout = 50;
-    TFcType FcType = ftNone;
-};
 
 // Longest pause (ms) between two received characters that still belongs to one burst.
 int ReadIntervalForBaud(quint32 baud);

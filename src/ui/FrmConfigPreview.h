@@ -1,5 +1,5 @@
 #pragma once
-#include "device/ConfigPlan.h"
+#include "config/ConfigPlan.h"
 
 #include <QDialog>
 #include <QSet>

@@ -5,12 +5,11 @@
 #include "app/LocaleIds.h"
 #include "app/Settings.h"
 #include "device/DeviceCore.h"
-#include "device/IoCsvRecorder.h"
-#include "device/ModelSelection.h"
-#include "device/TickTimer.h"
 #include "firmware/FwUpSvr.h"
 #include "link/CommCtrl.h"
 #include "link/ProcessValues.h"
+#include "model/ModelSelection.h"
+#include "monitor/IoCsvRecorder.h"
 #include "ui/CaptionApplier.h"
 #include "ui/DxToggleSwitch.h"
 #include "ui/FrmDevFwUp.h"
@@ -26,6 +25,7 @@
 #include "ui/LogPaneWidget.h"
 #include "ui/RawConsole.h"
 #include "ui/VerticalGrid.h"
+#include "util/TickTimer.h"
 
 #include <QAction>
 #include <QApplication>

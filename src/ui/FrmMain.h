@@ -4,7 +4,7 @@
 #include "app/PropStore.h"
 #include "app/ResourceStrings.h"
 #include "device/MainView.h"
-#include "device/ModelLayout.h"
+#include "model/ModelLayout.h"
 #include "ui/FrmMainActions.h"
 
 #include <QMainWindow>

@@ -4,9 +4,9 @@
 
 #include "app/Settings.h"
 #include "device/DeviceCore.h"
-#include "device/GridModel.h"
 #include "link/ProcessValues.h"
 #include "log/RichEditCtrl.h"
+#include "model/GridModel.h"
 #include "ui/DxToggleSwitch.h"
 #include "ui/FrmFwUp.h"
 #include "ui/FrmMainDeviceBar.h"

@@ -1,6 +1,6 @@
 // The parameter page's configuration buttons: save the module's settings to a file,
 // and load a file with a preview of what it changes before anything is written.
-#include "device/ConfigApply.h"
+#include "config/ConfigApply.h"
 #include "device/DeviceCore.h"
 #include "ui/FrmConfigPreview.h"
 #include "ui/FrmMain.h"

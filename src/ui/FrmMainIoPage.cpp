@@ -2,7 +2,7 @@
 
 #include "app/ResourceStrings.h"
 #include "device/IoPanelState.h"
-#include "device/ModelLayout.h"
+#include "model/ModelLayout.h"
 #include "ui/Ab120Meter.h"
 #include "ui/AbLed.h"
 #include "ui/AbThermometer.h"

@@ -1,9 +1,9 @@
 #include "ui/FrmMainParamPage.h"
 
 #include "app/ResourceStrings.h"
-#include "device/GridModel.h"
 #include "device/LogicRowsState.h"
-#include "device/ModelLayout.h"
+#include "model/GridModel.h"
+#include "model/ModelLayout.h"
 #include "ui/FrmMainReportPane.h"
 #include "ui/VerticalGrid.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/ResourceStrings.h"
 #include "device/DeviceCore.h"
-#include "device/IoCsvRecorder.h"
 #include "link/ProcessValues.h"
+#include "monitor/IoCsvRecorder.h"
 #include "ui/AbInstrument.h"
 #include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainTrendPage.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "device/TrendBuffer.h"
+#include "monitor/TrendBuffer.h"
 
 #include <QMap>
 #include <QTimer>

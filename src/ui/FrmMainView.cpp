@@ -3,9 +3,9 @@
 
 #include "app/ResourceStrings.h"
 #include "device/DeviceCore.h"
-#include "device/GridModel.h"
-#include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
+#include "model/ModelCatalog.h"
 #include "ui/DxToggleSwitch.h"
 #include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainIoPage.h"

@@ -1,7 +1,7 @@
 #include "ui/FrmSelect.h"
 
-#include "device/ModelSelection.h"
 #include "link/ProcessValues.h"
+#include "model/ModelSelection.h"
 
 #include <QComboBox>
 #include <QFrame>

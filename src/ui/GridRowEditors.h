@@ -1,5 +1,5 @@
 #pragma once
-#include "device/GridCatalog.h"
+#include "model/GridCatalog.h"
 
 #include <QList>
 #include <QStringList>

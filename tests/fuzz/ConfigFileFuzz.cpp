@@ -5,7 +5,7 @@
 // reader accepts again with the same content (model, flags, source, settings, report
 // registers and logic rows), and a second round changes nothing more: what we save of
 // a loaded file is what was loaded.
-#include "device/ConfigFile.h"
+#include "config/ConfigFile.h"
 
 #include <cstdint>
 #include <cstdio>

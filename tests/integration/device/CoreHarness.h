@@ -4,9 +4,9 @@
 #include "SimLauncher.h"
 #include "WaitUntil.h"
 #include "device/DeviceCore.h"
-#include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
 #include "log/MemoryLogPane.h"
+#include "model/ModelCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 #include "CoreInternals.h"
 #include "RecordingView.h"
 #include "WaitUntil.h"
-#include "device/ModelCatalog.h"
 #include "device/RequestBuilder.h"
 #include "link/ModbusRtu.h"
 #include "link/ProcessValues.h"
 #include "log/MemoryLogPane.h"
+#include "model/ModelCatalog.h"
 
 #include <gtest/gtest.h>
 

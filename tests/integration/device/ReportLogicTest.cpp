@@ -1,5 +1,5 @@
 #include "CoreHarness.h"
-#include "device/LogicCodec.h"
+#include "codec/LogicCodec.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "RecordingView.h"
 #include "device/DeviceCore.h"
-#include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
 #include "log/MemoryLogPane.h"
+#include "model/ModelCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "RecordingView.h"
 #include "WaitUntil.h"
 #include "device/DeviceCore.h"
-#include "device/ModelCatalog.h"
 #include "device/RequestBuilder.h"
 #include "link/ProcessValues.h"
 #include "log/MemoryLogPane.h"
+#include "model/ModelCatalog.h"
 
 #include <gtest/gtest.h>
 #include <modbus.h>

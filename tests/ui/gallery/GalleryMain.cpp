@@ -2,9 +2,9 @@
 // selection dialog and the flags with Chinese and English texts into OUTDIR/*.png.
 #include "app/CaptionMap.h"
 #include "app/ResCatalogue.h"
-#include "device/GridCatalog.h"
-#include "device/ModelLayout.h"
 #include "link/ProcessValues.h"
+#include "model/GridCatalog.h"
+#include "model/ModelLayout.h"
 #include "ui/Ab120Meter.h"
 #include "ui/AbLed.h"
 #include "ui/AbThermometer.h"

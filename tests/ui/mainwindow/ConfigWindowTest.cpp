@@ -2,7 +2,7 @@
 // changed file, whose preview lists exactly the differing rows.
 #include "MainWindowHarness.h"
 
-#include "device/ConfigFile.h"
+#include "config/ConfigFile.h"
 #include "device/DeviceCore.h"
 #include "ui/FrmConfigPreview.h"
 #include "ui/FrmMainParamPage.h"

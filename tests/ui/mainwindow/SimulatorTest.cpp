@@ -6,8 +6,8 @@
 
 #include "TestPaths.h"
 #include "device/DeviceCore.h"
-#include "device/GridModel.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
 #include "ui/AbLed.h"
 #include "ui/AbToggleSwitch.h"
 #include "ui/DxToggleSwitch.h"

@@ -4,7 +4,7 @@
 
 #include "TestPaths.h"
 #include "device/DeviceCore.h"
-#include "device/IoCsvRecorder.h"
+#include "monitor/IoCsvRecorder.h"
 #include "ui/DxToggleSwitch.h"
 #include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainIoPage.h"

@@ -1,13 +1,13 @@
-#include "device/ModelCatalog.h"
-#include "device/DataBind.h"
-#include "device/GridModel.h"
+#include "model/ModelCatalog.h"
+#include "codec/LogicCodec.h"
 #include "device/IoPanelState.h"
-#include "device/LogicCodec.h"
 #include "device/LogicRowsState.h"
-#include "device/RegisterMap.h"
 #include "device/ReportPaneState.h"
 #include "device/RequestBuilder.h"
 #include "link/ProcessValues.h"
+#include "model/DataBind.h"
+#include "model/GridModel.h"
+#include "model/RegisterMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "device/ModuleReading.h"
 #include "PanelEntry.h"
-#include "device/GridModel.h"
-#include "device/RegisterMap.h"
-#include "device/ValueCodec.h"
+#include "codec/ValueCodec.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
+#include "model/RegisterMap.h"
 
 #include <gtest/gtest.h>
 

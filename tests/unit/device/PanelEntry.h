@@ -1,6 +1,6 @@
 #pragma once
-#include "device/DataBind.h"
-#include "device/ModelCatalog.h"
+#include "model/DataBind.h"
+#include "model/ModelCatalog.h"
 
 // A map entry of `model` as the register map makes it: start, type and the IO-panel
 // target that goes with them.

@@ -1,14 +1,14 @@
 #pragma once
 #include "RecordingView.h"
-#include "device/GridModel.h"
 #include "device/IoPanelState.h"
-#include "device/RegisterMap.h"
 #include "device/RequestBuilder.h"
 #include "device/RequestQueue.h"
 #include "device/ResponseDispatcher.h"
 #include "device/ScanList.h"
 #include "link/ModbusRtu.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
+#include "model/RegisterMap.h"
 
 #include <gtest/gtest.h>
 

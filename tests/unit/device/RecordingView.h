@@ -1,6 +1,6 @@
 #pragma once
-#include "device/GridModel.h"
 #include "device/MainView.h"
+#include "model/GridModel.h"
 
 #include <QHash>
 #include <QList>

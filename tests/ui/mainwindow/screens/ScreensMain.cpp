@@ -9,8 +9,8 @@
 
 #include "app/Settings.h"
 #include "device/DeviceCore.h"
-#include "device/ModelCatalog.h"
 #include "link/ProcessValues.h"
+#include "model/ModelCatalog.h"
 #include "ui/DxToggleSwitch.h"
 #include "ui/FrmMainDeviceBar.h"
 #include "ui/FrmMainIoPage.h"

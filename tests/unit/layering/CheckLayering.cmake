@@ -1,0 +1,42 @@
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DCASES="target:library:header:yes|no;..." -P CheckLayering.cmake
+# Builds each probe target and checks that it builds, or fails because its header is
+# not found, as the case says. Then checks that no file under src/ reaches a header
+# through "../", which would step around the include directories.
+set(_failures 0)
+foreach(_case ${CASES})
+  string(REPLACE ":" ";" _case "${_case}")
+  list(GET _case 0 _target)
+  list(GET _case 1 _lib)
+  list(GET _case 2 _header)
+  list(GET _case 3 _builds)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${_target}
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+  string(REPLACE "." "\\." _pattern "${_header}")
+  if(_builds STREQUAL "yes")
+    if(NOT _rc EQUAL 0)
+      message(SEND_ERROR "${_lib} including ${_header} should build and does not:\n${_out}")
+      math(EXPR _failures "${_failures} + 1")
+    endif()
+  elseif(_rc EQUAL 0)
+    message(SEND_ERROR "${_lib} including ${_header} builds: a lower folder reaches a higher one")
+    math(EXPR _failures "${_failures} + 1")
+  elseif(NOT _out MATCHES "${_pattern}: No such file|'${_pattern}' file not found")
+    message(SEND_ERROR "${_lib} including ${_header} fails, but not because the header is out of reach:\n${_out}")
+    math(EXPR _failures "${_failures} + 1")
+  else()
+    message(STATUS "${_lib} cannot include ${_header}")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE _sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+foreach(_f ${_sources})
+  file(STRINGS ${_f} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"\\.\\./")
+  if(_lines)
+    message(SEND_ERROR "${_f} includes through \"../\": ${_lines}")
+    math(EXPR _failures "${_failures} + 1")
+  endif()
+endforeach()
+
+if(_failures GREATER 0)
+  message(FATAL_ERROR "${_failures} layering check(s) failed")
+endif()
