@@ -116,7 +116,8 @@ IRtuLink& TDeviceCore::ActiveLink()
 
 void TDeviceCore::RequestSent(const TDataBind& request)
 {
-    Q_UNUSED(request);
+    if (request.Trace)
+        request.Trace->sent = true;
     FStats.RequestSent(FStatsClock.elapsed());
     Q_EMIT StatsChanged();
 }
@@ -127,6 +128,9 @@ void TDeviceCore::ReplySeen(TReplySeen kind)
         ++FRead.replies;
     switch (kind) {
     case TReplySeen::Accepted:
+        // Told while the answered request is still the head.
+        if (const TDataBind* head = FQueue.Head(); head && head->Trace)
+            head->Trace->answered = true;
         FStats.ReplyAccepted(FStatsClock.elapsed());
         if (FRefreshPending)
             ++FRefreshAnswered;
@@ -195,6 +199,8 @@ void TDeviceCore::ValuesNotAnswered(const TDataBind& request)
 
 void TDeviceCore::Refused(const TDataBind& request)
 {
+    if (request.Trace)
+        request.Trace->refused = true;
     // A refused coil write changed nothing: its switch shows what it showed.
     if (!request.Coil)
         ValuesNotAnswered(request);

@@ -55,6 +55,9 @@ const char* const Defaults[] = {
     "升级服务启动失败：%1",
     "升级窗口已关闭",
     "数值为空，未写入",
+#define VEKIO_CONFIG_TEXT(id, en) en,
+#include "ConfigCoreTexts.inc"
+#undef VEKIO_CONFIG_TEXT
 };
 static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
 

@@ -60,6 +60,10 @@ enum class TCoreText : int {
     FwClosed,         // the dialog that ran the transfer was closed
     // The report pane.
     EmptyValue, // "数值为空，未写入": a box the write needs is empty
+// The configuration files.
+#define VEKIO_CONFIG_TEXT(id, en) id,
+#include "ConfigCoreTexts.inc"
+#undef VEKIO_CONFIG_TEXT
     Count
 };
 

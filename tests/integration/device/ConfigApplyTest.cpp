@@ -131,7 +131,7 @@ TEST_F(ConfigApplyTest, CloneReportsTheAbsentModuleAndVerifiesTheOthers)
     Put(f, QStringLiteral("cxMultiEditorRowtcpcPort"), {"6510"});
     QList<TConfigTarget> targets;
     ASSERT_TRUE(ConfigClone::ParseTargets(QStringLiteral("1,7,9"), targets, error)) << error.toStdString();
-    const QList<TCloneResult> results = ConfigClone::Run(*h.Core, apply, f, targets, false);
+    const QList<TCloneResult> results = ConfigClone::Run(*h.Core, apply, f, targets, false, 28899);
     ASSERT_EQ(results.size(), 3);
     EXPECT_EQ(results[0].result.status, TApplyResult::Verified) << results[0].result.error.toStdString();
     EXPECT_EQ(results[1].result.status, TApplyResult::Verified) << results[1].result.error.toStdString();
