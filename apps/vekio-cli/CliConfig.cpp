@@ -257,10 +257,20 @@ int TCliSession::CloneTo(const QString& path, const TConfigData& file, const QLi
     // the modules say of their own listening port on the way.
     const QList<TCloneResult> results =
         ConfigClone::Run(*FCore, apply, file, targets, FOpt.dryRun, FOpt.tcpPort, [this](const TCloneResult& r) {
-            // One line per target as it is done: a long clone shows its progress.
-            if (!FOpt.json)
-                Out(OwnResStr(TOwnRes::resCliCfgTargetLine).arg(r.target.Text(), TerminalSafeText(r.result.Summary())) +
-                    QLatin1Char('\n'));
+            // One line per target as it is done: a long clone shows its progress, and
+            // what refused the file there.
+            if (FOpt.json)
+                return;
+            QString lines =
+                TerminalSafeText(OwnResStr(TOwnRes::resCliCfgTargetLine).arg(r.target.Text(), r.result.Summary())) +
+                QLatin1Char('\n');
+            for (const TConfigRowResult& row : r.result.rows)
+                if (row.outcome == TConfigRowResult::Refused)
+                    lines += QStringLiteral("  ") +
+                             TerminalSafeText(CliReport::Pad(TApplyResult::OutcomeText(row), 10) + row.name +
+                                              Reason(row.reason)) +
+                             QLatin1Char('\n');
+            Out(lines);
         });
     QJsonArray list;
     QStringList incomplete;
@@ -289,10 +299,16 @@ int TCliSession::CloneTo(const QString& path, const TConfigData& file, const QLi
     for (const auto& [what, modules] : extras.summary)
         if (!modules.isEmpty())
             summary += OwnResStr(TOwnRes::resCliCfgCloneExtra).arg(what, modules.join(CoreText(TCoreText::CfgListSep)));
+    // What no plan could check, said once for the clone.
+    QStringList notes;
+    for (const TCloneResult& r : results)
+        for (const QString& n : r.result.notes)
+            if (!notes.contains(n))
+                notes << n;
     QJsonObject json{{"file", path}, {"targets", list}, {"verified", ok}, {"total", int(results.size())}};
     if (!extras.search.isEmpty())
         json["search"] = extras.search;
-    Print(json, summary + QLatin1Char('\n'));
+    Print(json, NotesText(notes) + summary + QLatin1Char('\n'));
     // A module not reached or not done is a failure; a file refused everywhere else
     // wrote nothing, as a refused value does.
     return failed ? ExitFailed : refused ? ExitUsage : ExitOk;

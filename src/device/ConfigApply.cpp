@@ -537,7 +537,8 @@ TApplyResult TConfigApply::ApplyConfig(const TConfigData& file, const TApplyOpti
         // The rows that can cut this connection: read back where it still stands,
         // else they take effect when the module applies them.
         QList<R> tail;
-        const bool stillAnswering = Write(last, tail, done, total);
+        // A connection lost once they were answered is what these rows may do.
+        Write(last, tail, done, total);
         bool anyAnswered = false;
         for (const R& r : tail)
             anyAnswered |= r.outcome == R::Verified || r.outcome == R::Cut;
@@ -564,8 +565,6 @@ TApplyResult TConfigApply::ApplyConfig(const TConfigData& file, const TApplyOpti
                            ? CoreText(TCoreText::CfgStillOld)
                            : CoreText(TCoreText::CfgNotReadBackCut).arg(readError.isEmpty() ? FLostText : readError);
         }
-        if (!stillAnswering)
-            complete = false;
         written += tail;
     } else if (!complete) {
         for (const TConfigChange* c : last)

@@ -34,12 +34,14 @@ QString ModelText(int model)
              : CoreText(TCoreText::CfgModelNumber).arg(model);
 }
 
-bool HasSensors(const ModelCatalog::TChannelFlags& f)
+// The fitted channels alone ("V1 V2", "V1 I2 V3 V4"); empty without any.
+QString FittedText(const ModelCatalog::TChannelFlags& f)
 {
+    QStringList parts;
     for (int i = 0; i < 4; ++i)
         if (f.eletric[i] || f.voltage[i])
-            return true;
-    return false;
+            parts << QStringLiteral("%1%2").arg(f.eletric[i] ? "I" : "V").arg(i + 1);
+    return parts.join(QLatin1Char(' '));
 }
 
 QString SensorsText(const ModelCatalog::TChannelFlags& f)
@@ -218,8 +220,8 @@ TConfigPlan Compare(const TConfigData& file, int model, const ModelCatalog::TCha
     }
     // The module cannot tell which sensors it has: only the channel flags given were
     // compared.
-    if (HasSensors(flags))
-        plan.notes << CoreText(TCoreText::CfgSensorsNote).arg(SensorsText(flags));
+    if (const QString fitted = FittedText(flags); !fitted.isEmpty())
+        plan.notes << CoreText(TCoreText::CfgSensorsNote).arg(fitted);
     // A refusal that a module holding the value would turn into "unchanged" waits for
     // the module.
     auto refuse = [&](const QString& name, const QString& why, bool holdable) {
