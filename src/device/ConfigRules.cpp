@@ -211,8 +211,11 @@ QString CheckReport(int model, const ModelCatalog::TChannelFlags& flags, quint16
 QString CheckLogic(int model, const LogicCodec::TLogicCmd& c)
 {
     using namespace LogicCodec;
+    // What the rows' Set button and enable box can write: a cleared row is four zero
+    // registers; a row that acts without a threshold writes 0 there, and a follow
+    // row's action list is off (it writes "open").
     if (c.condition == lcNone)
-        return {};
+        return c == TLogicCmd{} ? QString() : CoreText(TCoreText::CfgLogicCleared);
     bool known = false;
     for (const TLogicItem& item : Conditions(model))
         known |= item.code == c.condition;
@@ -229,6 +232,10 @@ QString CheckLogic(int model, const LogicCodec::TLogicCmd& c)
         return CoreText(TCoreText::CfgLogicOutput).arg(c.output + 1).arg(OutputCount(model));
     if (ActionEnabled(c.condition) && (c.action < laOpen || c.action > laToggle))
         return CoreText(TCoreText::CfgLogicAction).arg(c.action);
+    if (!ActionEnabled(c.condition) && c.action != laOpen)
+        return CoreText(TCoreText::CfgLogicFollowAction).arg(c.action);
+    if (!ThresholdEnabled(model, c.condition) && c.threshold != 0)
+        return CoreText(TCoreText::CfgLogicNoThreshold).arg(c.threshold);
     if (ThresholdEnabled(model, c.condition) && input->kind != tkNone) {
         const ReportCodec::TReportKind kind = input->kind == tkTemperature ? ReportCodec::rkTemperature
                                               : input->kind == tkVoltage   ? ReportCodec::rkVoltage

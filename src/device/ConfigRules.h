@@ -51,9 +51,10 @@ QString CheckReport(int model, const ModelCatalog::TChannelFlags& flags, quint16
 // A report register the pane reads but never writes (its meaning is the module's).
 bool IsReservedReport(int model, quint16 reg);
 
-// Why a logic command cannot be a row of the model, empty when it can: a condition
-// the model offers, an input of that condition's list, an output of the model, an
-// action where the condition has one, a threshold within the input's range.
+// Why a logic command cannot be a row of the model, empty when it can: a cleared row
+// all zero, else a condition the model offers, an input of that condition's list, an
+// output of the model, an action where the condition has one (else "open"), a
+// threshold within the input's range where the condition has one (else 0).
 QString CheckLogic(int model, const LogicCodec::TLogicCmd& cmd);
 
 } // namespace ConfigRules

@@ -56,7 +56,8 @@ struct TPanelTarget {
 
 // What became of one request, for a caller that must tell a request that never left
 // from one that went out and got no reply. The caller keeps a share of it; the
-// device core fills it in as the request goes out and its reply is taken.
+// request queue and the device core fill it in as the request goes out and its reply
+// is taken.
 struct TRequestTrace {
     bool sent = false;     // it went out on the link
     bool answered = false; // its reply was taken

@@ -116,8 +116,7 @@ IRtuLink& TDeviceCore::ActiveLink()
 
 void TDeviceCore::RequestSent(const TDataBind& request)
 {
-    if (request.Trace)
-        request.Trace->sent = true;
+    Q_UNUSED(request);
     FStats.RequestSent(FStatsClock.elapsed());
     Q_EMIT StatsChanged();
 }

@@ -291,6 +291,19 @@ TEST_F(ConfigPlanTest, OnlyValuesTheRulesAcceptAreWrittenAndWhatTheModuleHoldsIs
         {"logic row without its input",
          [](TConfigData& f, TModuleWords&) { f.logic[4] = {0, 1, LogicCodec::laOpen, LogicCodec::lcAtLeast, 0, 0}; },
          "logic 5", "input 0 does not go with condition 3", false},
+        {"a cleared row holding something", [](TConfigData& f, TModuleWords&) { f.logic[1] = {0, 3, 0, 0, 0, 0}; },
+         "logic 2", "four zero registers", false},
+        {"a follow row with an action",
+         [](TConfigData& f, TModuleWords&) {
+             f.logic[1] = {0x21, 1, LogicCodec::laToggle, LogicCodec::lcFollow, 0, 0};
+         },
+         "logic 2", "action 3: a follow condition has none", false},
+        {"a button row with a threshold",
+         [](TConfigData& f, TModuleWords&) { f.logic[1] = {0x31, 1, LogicCodec::laClose, LogicCodec::lcButton, 5, 0}; },
+         "logic 2", "threshold 5: this condition has none", false},
+        {"a follow row as the Set button writes it",
+         [](TConfigData& f, TModuleWords&) { f.logic[1] = {0x21, 1, LogicCodec::laOpen, LogicCodec::lcFollow, 0, 7}; },
+         "logic 2", "", true},
         {"a module's own odd values",
          [](TConfigData& f, TModuleWords& w) {
              w.report[237] = {4660};
