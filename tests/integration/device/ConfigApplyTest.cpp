@@ -379,10 +379,14 @@ TEST_F(ConfigApplyRelayTest, ConnectionCuttingRowsAreReadBackWhereTheConnectionS
         M mode;
         R::TOutcome outcome;
         const char* text;
+        TApplyResult::TStatus status;
     };
     const Case cases[] = {
-        {"the connection stands", M::Pass, R::Verified, "verified"},
-        {"the connection ends after the reply", M::CutReply, R::Pending, "pending: takes effect after restart"},
+        {"the connection stands", M::Pass, R::Verified, "verified", TApplyResult::Verified},
+        {"the connection ends after the reply", M::CutReply, R::Pending, "pending: takes effect after restart",
+         TApplyResult::Verified},
+        // The module may have taken its new port: never "not written".
+        {"the reply is lost", M::Drop, R::Unverified, "unverified: sent, no reply", TApplyResult::Incomplete},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -396,7 +400,7 @@ TEST_F(ConfigApplyRelayTest, ConnectionCuttingRowsAreReadBackWhereTheConnectionS
         EXPECT_EQ(port->outcome, c.outcome) << c.what << ": " << port->reason.toStdString();
         EXPECT_EQ(TApplyResult::OutcomeText(*port), QLatin1String(c.text)) << c.what;
         EXPECT_EQ(RowOf(res, QStringLiteral("cxMultiEditorRowtcpcPort"))->outcome, R::Verified) << c.what;
-        EXPECT_EQ(res.status, TApplyResult::Verified) << c.what << ": " << res.error.toStdString();
+        EXPECT_EQ(res.status, c.status) << c.what << ": " << res.error.toStdString();
     }
 }
 
