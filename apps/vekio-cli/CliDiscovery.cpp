@@ -1,8 +1,10 @@
 #include "CliDiscovery.h"
 
 #include "CliOutput.h"
+#include "CliReport.h"
 #include "CliSearch.h"
 #include "CliSession.h"
+#include "app/ResourceStrings.h"
 #include "util/DelayMs.h"
 #include "util/Ipv4Text.h"
 #include "util/TerminalText.h"
@@ -28,10 +30,11 @@ struct TParser {
     }
 };
 
-// One column of the table: module text made terminal-safe, padded.
+// One column of the table: module text made terminal-safe, padded to a display width
+// (a module's name or a heading may hold CJK characters).
 QString Cell(const QString& text, int width)
 {
-    return TerminalSafeText(text).leftJustified(width) + QLatin1Char(' ');
+    return CliReport::Pad(TerminalSafeText(text), width) + QLatin1Char(' ');
 }
 
 // The order for TEXT: "AT+X=v" a save, "AT+RESTART" management, "AT+X" a query; the
@@ -48,13 +51,24 @@ TOrder* MakeOrder(TOrders& orders, QString text)
     return orders.AddQuery(text);
 }
 
-QString StatusText(TOrderStatus s)
+// The order's outcome: a machine word in JSON, the language of the run on the line.
+QString StatusWord(TOrderStatus s)
 {
     switch (s) {
     case osSuccess: return QStringLiteral("ok");
     case osFailure: return QStringLiteral("refused");
     case osRequestTimedOut: return QStringLiteral("timed out");
     default: return QStringLiteral("no answer");
+    }
+}
+
+QString StatusText(TOrderStatus s)
+{
+    switch (s) {
+    case osSuccess: return OwnResStr(TOwnRes::resCliAtOk);
+    case osFailure: return OwnResStr(TOwnRes::resCliAtRefused);
+    case osRequestTimedOut: return OwnResStr(TOwnRes::resCliAtTimedOut);
+    default: return OwnResStr(TOwnRes::resCliAtNoAnswer);
     }
 }
 
@@ -131,8 +145,8 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
     TUdpTrx& trx = search.Trx();
     const bool table = !o.json && o.command == TCliDiscoveryOptions::Search;
     if (table)
-        Out(Cell(QStringLiteral("IP"), 15) + Cell(QStringLiteral("NAME"), 20) + Cell(QStringLiteral("MAC"), 12) +
-            QStringLiteral("ID\n"));
+        Out(Cell(QStringLiteral("IP"), 15) + Cell(OwnResStr(TOwnRes::resCliScanName), 20) +
+            Cell(QStringLiteral("MAC"), 12) + QStringLiteral("ID\n"));
     const bool started = search.Start([table](TDevice* dev) {
         if (table)
             Out(Cell(dev->DsIp, 15) + Cell(dev->DsName, 20) + Cell(dev->DsMac, 12) + dev->DsVer + QLatin1Char('\n'));
@@ -152,7 +166,7 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
             Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"devices", devices}, {"bindings", bindings}})
                                       .toJson(QJsonDocument::Indented)));
         } else {
-            Out(QStringLiteral("%1 module(s) answered\n").arg(devs.Count()));
+            Out(OwnResStr(TOwnRes::resCliSearchAnswered).arg(devs.Count()) + QLatin1Char('\n'));
         }
         return TCliSession::ExitOk;
     }
@@ -162,7 +176,7 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
     search.Wait([&] { return trx.Devices().GetDevByPeerIp(o.ip) != nullptr; });
     TDevice* dev = trx.Devices().GetDevByPeerIp(o.ip);
     if (!dev) {
-        Err(QStringLiteral("vekio-cli: no module at %1 answered the search for \"%2\"\n").arg(o.ip, o.search.word));
+        Err(QStringLiteral("vekio-cli: %1\n").arg(OwnResStr(TOwnRes::resCliAtNotFound).arg(o.ip, o.search.word)));
         return TCliSession::ExitFailed;
     }
     TOrder* order = MakeOrder(dev->Orders(), o.text);
@@ -171,16 +185,17 @@ int RunCliDiscovery(const TCliDiscoveryOptions& o)
     const int budget = (trx.iReSendNum() + 3) * trx.Timer().Interval();
     WaitUntilMs([order] { return order->OrderStatus != osUnExecuted && order->OrderStatus != osWaitResult; }, budget);
     QString reply = order->sNewRcv;
-    const QString status = StatusText(order->OrderStatus);
     if (o.json) {
         Out(QString::fromUtf8(QJsonDocument(QJsonObject{{"ip", dev->BindPeerIP()},
                                                         {"order", order->sToSendText.trimmed()},
-                                                        {"status", status},
+                                                        {"status", StatusWord(order->OrderStatus)},
                                                         {"reply", reply}})
                                   .toJson(QJsonDocument::Indented)));
     } else {
-        Out(QStringLiteral("%1 %2: %3").arg(dev->BindPeerIP(), order->sToSendText.trimmed(), status) +
-            (reply.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(TerminalSafeText(reply))) + QLatin1Char('\n'));
+        Out(OwnResStr(TOwnRes::resCliAtResult)
+                .arg(dev->BindPeerIP(), order->sToSendText.trimmed(), StatusText(order->OrderStatus)) +
+            (reply.isEmpty() ? QString() : OwnResStr(TOwnRes::resCliAtReply).arg(TerminalSafeText(reply))) +
+            QLatin1Char('\n'));
     }
     return order->OrderStatus == osSuccess ? TCliSession::ExitOk : TCliSession::ExitFailed;
 }

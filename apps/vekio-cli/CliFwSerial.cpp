@@ -2,6 +2,7 @@
 #include "CliOutput.h"
 
 #include "CliSession.h"
+#include "app/ResourceStrings.h"
 #include "firmware/FwSerialUpload.h"
 #include "link/ProcessValues.h"
 
@@ -75,8 +76,7 @@ public:
             return; // not transferring yet
         const double s = FClock.isValid() ? FClock.elapsed() / 1000.0 : 0;
         const qint64 rate = s > 0 ? qint64(done * 128 / s) : 0;
-        const QString text =
-            QStringLiteral("%1 %  block %2/%3  %4 B/s").arg(percent, 3).arg(done).arg(blocks).arg(rate);
+        const QString text = OwnResStr(TOwnRes::resCliFwSerialProgress).arg(percent, 3).arg(done).arg(blocks).arg(rate);
         if (FTerminal) {
             if (FLastShown.isValid() && FLastShown.elapsed() < 100 && done != blocks)
                 return;
@@ -122,7 +122,8 @@ int RunFwSerial(const QStringList& arguments)
     QObject::connect(&upload, &TFwSerialUpload::LogLine, [](const QString& line) { PrintLine(stderr, line); });
     if (!upload.LoadImage(o.image))
         return TCliSession::ExitUsage;
-    PrintLine(stderr, QStringLiteral("%1: %2 bytes, %3 blocks").arg(o.image).arg(upload.ImageBytes()).arg(upload.BlockCount()));
+    PrintLine(stderr,
+              OwnResStr(TOwnRes::resCliFwSerialImage).arg(o.image).arg(upload.ImageBytes()).arg(upload.BlockCount()));
 
     int exitCode = TCliSession::ExitFailed;
     QEventLoop loop;
@@ -131,14 +132,13 @@ int RunFwSerial(const QStringList& arguments)
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setInterval(o.timeoutS * 1000);
-    QObject::connect(&upload, &TFwSerialUpload::WakeSent, [&] {
-        PrintLine(stderr, QStringLiteral("Please push [Reload] and repower (waiting for the boot loader on %1)").arg(o.port));
-    });
+    QObject::connect(&upload, &TFwSerialUpload::WakeSent,
+                     [&] { PrintLine(stderr, OwnResStr(TOwnRes::resCliFwSerialWaiting).arg(o.port)); });
     QObject::connect(&upload, &TFwSerialUpload::TransferStarted, [&] {
         deadline.stop();
         clock.start();
         progress.Start();
-        PrintLine(stderr, QStringLiteral("The boot loader asks for data; uploading"));
+        PrintLine(stderr, OwnResStr(TOwnRes::resCliFwSerialUploading));
     });
     QObject::connect(&upload, &TFwSerialUpload::ProgressChanged,
                      [&](int percent, int done, int blocks) { progress.Show(percent, done, blocks); });
@@ -146,25 +146,30 @@ int RunFwSerial(const QStringList& arguments)
         progress.End();
         if (ok) {
             const double s = clock.elapsed() / 1000.0;
-            PrintLine(stderr, QStringLiteral("Update success: %1 bytes in %2 s (%3 B/s); the module restarts")
-                    .arg(upload.ImageBytes())
-                    .arg(s, 0, 'f', 2)
-                    .arg(s > 0 ? qint64(upload.ImageBytes() / s) : 0));
+            PrintLine(stderr, OwnResStr(TOwnRes::resCliFwSerialSuccess)
+                                  .arg(upload.ImageBytes())
+                                  .arg(s, 0, 'f', 2)
+                                  .arg(s > 0 ? qint64(upload.ImageBytes() / s) : 0));
             exitCode = TCliSession::ExitOk;
         } else {
-            PrintLine(stderr, QStringLiteral("vekio-cli: update failed"));
+            PrintLine(stderr, QStringLiteral("vekio-cli: %1").arg(OwnResStr(TOwnRes::resCliFwSerialFailed)));
         }
         loop.quit();
     });
     QObject::connect(&deadline, &QTimer::timeout, [&] {
-        PrintLine(stderr, G().GSerialMode == smFwWaitMenu
-                ? QStringLiteral("vekio-cli: no boot loader menu within %1 s").arg(o.timeoutS)
-                : QStringLiteral("vekio-cli: the boot loader did not ask for data within %1 s").arg(o.timeoutS));
+        PrintLine(
+            stderr,
+            G().GSerialMode == smFwWaitMenu
+                ? QStringLiteral("vekio-cli: %1").arg(OwnResStr(TOwnRes::resCliFwSerialNoMenu).arg(o.timeoutS))
+                : QStringLiteral("vekio-cli: %1").arg(OwnResStr(TOwnRes::resCliFwSerialNoRequest).arg(o.timeoutS)));
         exitCode = TCliSession::ExitConnection;
         loop.quit();
     });
     if (!upload.Start(o.port, o.baud)) {
-        PrintLine(stderr, QStringLiteral("vekio-cli: cannot open %1").arg(o.port));
+        if (upload.Status() != sCommErr)
+            return TCliSession::ExitUsage; // no image to send (the reason is printed)
+        PrintLine(stderr,
+                  QStringLiteral("vekio-cli: %1").arg(OwnResStr(TOwnRes::resCliFwSerialCannotOpen).arg(o.port)));
         return TCliSession::ExitConnection;
     }
     // The first wake-up (and reminder) at once; the upload repeats both every 3 s.

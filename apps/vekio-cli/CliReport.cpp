@@ -5,6 +5,7 @@
 #include "app/CaptionMap.h"
 #include "app/ResourceStrings.h"
 #include "device/DeviceCore.h"
+#include "device/ModuleReading.h"
 #include "util/TerminalText.h"
 
 #include <QHash>
@@ -14,50 +15,10 @@ namespace CliReport {
 
 namespace {
 
-struct TInstrument {
-    const char* name;
-    const char* quantity;
-    const char* unit;
-    int meter;       // 1..8, or 0 for a thermometer
-    int thermometer; // 1..2
-};
-
-const TInstrument kInstruments[] = {
-    {"Ab120Meter1", "voltage 1", "V", 1, 0},        {"Ab120Meter2", "voltage 2", "V", 2, 0},
-    {"Ab120Meter3", "voltage 3", "V", 3, 0},        {"Ab120Meter4", "voltage 4", "V", 4, 0},
-    {"Ab120Meter5", "current 1", "mA", 5, 0},       {"Ab120Meter6", "current 2", "mA", 6, 0},
-    {"Ab120Meter7", "current 3", "mA", 7, 0},       {"Ab120Meter8", "current 4", "mA", 8, 0},
-    {"AbThermometer4", "temperature 1", "℃", 0, 1}, {"AbThermometer3", "temperature 2", "℃", 0, 2},
-};
-
-TIoPanelState::Gauge GaugeOf(TDeviceCore& core, const TInstrument& i)
-{
-    return i.meter ? core.Io().Meter(i.meter) : core.Io().Thermometer(i.thermometer);
-}
-
-// An instrument that has a value and does not look inactive on this model.
-bool Shown(TDeviceCore& core, const TInstrument& i, const TIoPanelState::Gauge& g)
-{
-    return g.raw >= 0 && !core.Layout().Inactive(QLatin1String(i.name));
-}
-
-int DiOf(int model)
-{
-    return ModelCatalog::Find(model) ? ModelCatalog::Find(model)->diCount : 0;
-}
-int DoOf(int model)
-{
-    return ModelCatalog::Find(model) ? ModelCatalog::Find(model)->doCount : 0;
-}
-
 // A state never read is unknown, not off; the words are those of the window's switch.
 QString OnOff(bool on, bool known)
 {
     return !known ? QStringLiteral("?") : ResStr(on ? TRes::resrbOn : TRes::resrbOff);
-}
-QJsonValue OnOffJson(bool on, bool known)
-{
-    return known ? QJsonValue(on) : QJsonValue(QJsonValue::Null);
 }
 
 // Rows the full read fills: shown and bound.
@@ -70,21 +31,7 @@ template <typename F> void ForReadRows(TDeviceCore& core, F f)
 
 QString Table(const QList<QStringList>& lines, const QString& indent = QStringLiteral("  "))
 {
-    QList<int> widths;
-    for (const QStringList& l : lines)
-        for (int c = 0; c < l.size(); ++c) {
-            if (widths.size() <= c)
-                widths.append(0);
-            widths[c] = qMax(widths[c], DisplayWidth(l[c]));
-        }
-    QString out;
-    for (const QStringList& l : lines) {
-        QString line = indent;
-        for (int c = 0; c < l.size(); ++c)
-            line += c + 1 < l.size() ? Pad(l[c], widths[c] + 2) : l[c];
-        out += line + QLatin1Char('\n');
-    }
-    return out;
+    return Columns(lines, {}, indent);
 }
 
 QString ModelName(int model)
@@ -170,46 +117,57 @@ QString Pad(const QString& text, int width)
     return text + QString(qMax(0, width - DisplayWidth(text)), QLatin1Char(' '));
 }
 
+QString Columns(const QList<QStringList>& lines, const QList<int>& minWidths, const QString& indent)
+{
+    QList<int> widths = minWidths;
+    for (const QStringList& l : lines)
+        for (int c = 0; c < l.size(); ++c) {
+            if (widths.size() <= c)
+                widths.append(0);
+            widths[c] = qMax(widths[c], DisplayWidth(l[c]) + 2);
+        }
+    QString out;
+    for (const QStringList& l : lines) {
+        QString line = indent;
+        for (int c = 0; c < l.size(); ++c)
+            line += c + 1 < l.size() ? Pad(l[c], widths[c]) : l[c];
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString TableWord(const QString& english, TRes windowText)
+{
+    // No active language is English: the built-in defaults.
+    return CurrentLocaleId() < 0 ? english : ResStr(windowText);
+}
+
 QJsonObject IoJson(TDeviceCore& core, int model)
 {
-    QJsonArray di, dout, analog;
-    for (int n = 1; n <= DiOf(model); ++n)
-        di.append(OnOffJson(core.Io().Led(n), core.Io().LedKnown(n)));
-    for (int n = 1; n <= DoOf(model); ++n)
-        dout.append(OnOffJson(core.Io().SwitchState(n).on, core.Io().SwitchState(n).known));
-    for (const TInstrument& i : kInstruments) {
-        const TIoPanelState::Gauge g = GaugeOf(core, i);
-        if (!Shown(core, i, g))
-            continue;
-        analog.append(QJsonObject{{"instrument", i.name},
-                                  {"quantity", i.quantity},
-                                  {"raw", g.raw},
-                                  {"value", g.text},
-                                  {"unit", QString::fromUtf8(i.unit)},
-                                  {"overflow", g.overflow}});
-    }
-    return QJsonObject{{"di", di}, {"do", dout}, {"analog", analog}};
+    return ModuleReading::IoJson(core.Io(), model, core.ActiveChannels());
 }
 
 QString IoTable(TDeviceCore& core, int model)
 {
-    QList<QStringList> lines;
+    const TIoPanelState& io = core.Io();
     QStringList di{QStringLiteral("DI")}, dout{QStringLiteral("DO")};
-    for (int n = 1; n <= DiOf(model); ++n)
-        di << QStringLiteral("%1:%2").arg(n).arg(OnOff(core.Io().Led(n), core.Io().LedKnown(n)));
-    for (int n = 1; n <= DoOf(model); ++n)
-        dout << QStringLiteral("%1:%2").arg(n).arg(OnOff(core.Io().SwitchState(n).on, core.Io().SwitchState(n).known));
+    for (int n = 1; n <= TIoPanelState::DiCount(model); ++n)
+        di << QStringLiteral("%1:%2").arg(n).arg(OnOff(io.Led(n), io.LedKnown(n)));
+    for (int n = 1; n <= TIoPanelState::DoCount(model); ++n)
+        dout << QStringLiteral("%1:%2").arg(n).arg(OnOff(io.SwitchState(n).on, io.SwitchState(n).known));
     QString out;
     if (di.size() > 1)
         out += QStringLiteral("  ") + di.join(QLatin1Char(' ')) + QLatin1Char('\n');
     if (dout.size() > 1)
         out += QStringLiteral("  ") + dout.join(QLatin1Char(' ')) + QLatin1Char('\n');
-    for (const TInstrument& i : kInstruments) {
-        const TIoPanelState::Gauge g = GaugeOf(core, i);
-        if (Shown(core, i, g))
-            lines.append({QuantityName(i.meter, i.thermometer),
-                          g.text + QLatin1Char(' ') + QString::fromUtf8(i.unit) +
-                              (g.overflow ? QLatin1Char(' ') + OwnResStr(TOwnRes::resCliOverRange) : QString())});
+    // Every channel the model reads, as the JSON has it: one never read shows "?".
+    QList<QStringList> lines;
+    for (const TIoChannel& c : core.ActiveChannels()) {
+        const TIoPanelState::Gauge g = IoChannels::GaugeOf(io, c);
+        const bool read = g.raw >= 0;
+        lines.append({QuantityName(c.meter, c.thermometer),
+                      (read ? g.text : QStringLiteral("?")) + QLatin1Char(' ') + c.Unit() +
+                          (read && g.overflow ? QLatin1Char(' ') + OwnResStr(TOwnRes::resCliOverRange) : QString())});
     }
     return out + Table(lines);
 }
@@ -224,9 +182,6 @@ QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions&
                                 {"values", QJsonArray::fromStringList(row.Values())},
                                 {"read", view.RowRead(row)}});
     });
-    QJsonObject labels;
-    for (auto it = view.Labels().begin(); it != view.Labels().end(); ++it)
-        labels[it.key()] = it.value();
     QJsonArray registers;
     for (const TCliView::TRegisters& r : view.Registers()) {
         QJsonArray words;
@@ -237,7 +192,7 @@ QJsonObject ReadJson(TDeviceCore& core, const TCliView& view, const TCliOptions&
     return QJsonObject{{"model", ModelName(o.model)},
                        {"id", o.id},
                        {"rows", rows},
-                       {"labels", labels},
+                       {"module", ModuleReading::InfoJson(core.Io(), ModuleReading::InfoItemsOf(core.Map()))},
                        {"io", IoJson(core, o.model)},
                        {"registers", registers},
                        {"timeouts", core.Queue().TimedOutTotal()},
@@ -258,8 +213,12 @@ QString ReadTable(TDeviceCore& core, const TCliView& view, const TCliOptions& o)
     out += Table(lines);
     out += QLatin1Char('\n') + OwnResStr(TOwnRes::resCliModule) + QLatin1Char('\n');
     lines.clear();
-    for (auto it = view.Labels().begin(); it != view.Labels().end(); ++it)
-        lines.append({it.key(), TerminalSafeText(it.value())});
+    // Each label under the key its value has in the JSON, with the window's caption.
+    for (const ModuleReading::TInfoItem& item : ModuleReading::InfoItemsOf(core.Map())) {
+        const auto text = view.Labels().constFind(QLatin1String(item.label));
+        if (text != view.Labels().cend())
+            lines.append({QLatin1String(item.key), TerminalSafeText(*text)});
+    }
     out += Table(lines);
     out += QStringLiteral("\nIO\n") + IoTable(core, o.model);
     if (!view.Registers().isEmpty()) {

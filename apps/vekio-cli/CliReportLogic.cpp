@@ -13,31 +13,59 @@ using namespace ReportCodec;
 
 namespace {
 
-const char* const kConditionNames[][2] = {
-    {"follow", "\x01"}, {"inverse", "\x02"}, {"ge", "\x03"}, {"le", "\x04"}, {"button", "\xFF"}};
+// The option words of the conditions and actions: what --condition and --action take
+// and what JSON carries, whatever the language.
+const struct {
+    const char* name;
+    quint8 code;
+} kConditionNames[] = {{"follow", LogicCodec::lcFollow},
+                       {"inverse", LogicCodec::lcFollowInverse},
+                       {"ge", LogicCodec::lcAtLeast},
+                       {"le", LogicCodec::lcAtMost},
+                       {"button", LogicCodec::lcButton}};
 const char* const kActionNames[] = {"open", "close", "toggle"};
 
 QString ConditionName(quint8 code)
 {
     for (const auto& c : kConditionNames)
-        if (quint8(c[1][0]) == code)
-            return QLatin1String(c[0]);
+        if (c.code == code)
+            return QLatin1String(c.name);
     return QString();
 }
 
 std::optional<quint8> ConditionCode(const QString& name)
 {
     for (const auto& c : kConditionNames)
-        if (name.compare(QLatin1String(c[0]), Qt::CaseInsensitive) == 0)
-            return quint8(c[1][0]);
+        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return c.code;
     return std::nullopt;
+}
+
+// The text of a logic list item as the window's row shows it in the language of the
+// run; an item without a resource string (DI-1) has a fixed text.
+QString WindowText(const LogicCodec::TLogicItem& item)
+{
+    TRes id = TRes::Count;
+    if (!item.resKey.isEmpty() && FindRes(item.resKey, &id))
+        return ResStr(id);
+    return item.text;
+}
+
+// A choice of a logic list as the table names it.
+QString TableChoice(const QString& word, const QVector<LogicCodec::TLogicItem>& items, int index)
+{
+    TRes id = TRes::Count;
+    if (index < 0 || index >= items.size() || !FindRes(items[index].resKey, &id))
+        return word;
+    return CliReport::TableWord(word, id);
 }
 
 QString NotANumberLine(const QString& text)
 {
-    return QStringLiteral("\"%1\" is not a valid number").arg(text);
+    return OwnResStr(TOwnRes::resCliNotANumber).arg(text);
 }
 
+// The machine words of JSON.
 QString TypeName(quint16 t)
 {
     return t == rtChange ? QStringLiteral("change") : t == rtRange ? QStringLiteral("range") : QString();
@@ -51,6 +79,37 @@ QString TriggerName(quint16 t)
     case tmTimed: return QStringLiteral("timed");
     default: return QString();
     }
+}
+
+// The same in the table: the report pane's radio buttons in a translation.
+QString TypeText(quint16 t)
+{
+    switch (t) {
+    case rtChange: return CliReport::TableWord(TypeName(t), TRes::resrbChangeReport);
+    case rtRange: return CliReport::TableWord(TypeName(t), TRes::resrbRangeReport);
+    default: return QString();
+    }
+}
+
+QString TriggerText(quint16 t)
+{
+    switch (t) {
+    case tmInside: return CliReport::TableWord(TriggerName(t), TRes::resrbInRangeReport);
+    case tmOutside: return CliReport::TableWord(TriggerName(t), TRes::resrbOutRangeReport);
+    case tmTimed: return OwnResStr(TOwnRes::resCliReportTimed); // the pane has no button for it
+    default: return QString();
+    }
+}
+
+// The words of the window's switch.
+QString OnOffText(bool on)
+{
+    return ResStr(on ? TRes::resrbOn : TRes::resrbOff);
+}
+
+QString NotConnected(const QStringList& warnings)
+{
+    return warnings.isEmpty() ? OwnResStr(TOwnRes::resCliNotConnected) : warnings.last();
 }
 
 QJsonValue Number(const QString& text)
@@ -120,26 +179,29 @@ int TCliSession::RunReport()
 {
     const QList<TChannel> channels = ChannelsOf(*FCore);
     if (channels.isEmpty())
-        return Fail(ExitUsage, QStringLiteral("report is not available on this model"));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliReportNotOnModel));
     if (!FOpt.args.isEmpty()) {
         if (FOpt.args[0] != QLatin1String("set") || FOpt.args.size() != 2)
-            return Fail(ExitUsage, QStringLiteral("report takes no argument, or set CHANNEL"));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliReportArguments));
         return RunReportSet(FOpt.args[1].toLower());
     }
     if (!FOpt.values.isEmpty())
-        return Fail(ExitUsage, QStringLiteral("value options go with report set"));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliReportValuesWithSet));
     if (!ReadReportAndLogic())
-        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+        return Fail(ExitConnection, NotConnected(FWarnings));
 
     const TReportPaneState& r = FCore->Report();
     QJsonArray list;
-    QString table = QStringLiteral("channel  enable  type    trigger  lowest  highest  change  unit\n");
+    QList<QStringList> lines{{OwnResStr(TOwnRes::resCliReportChannel), OwnResStr(TOwnRes::resCliReportEnable),
+                              OwnResStr(TOwnRes::resCliReportType), OwnResStr(TOwnRes::resCliReportTrigger),
+                              OwnResStr(TOwnRes::resCliReportLowest), OwnResStr(TOwnRes::resCliReportHighest),
+                              OwnResStr(TOwnRes::resCliReportChange), OwnResStr(TOwnRes::resCliReportUnit)}};
     for (const TChannel& c : channels) {
         QJsonObject o{{"channel", c.name}};
         QString unit;
         if (c.channel < 0) {
             o["enable"] = c.name == QLatin1String("do") ? r.doEnable : r.diEnable;
-            table += CliReport::Pad(c.name, 9) + (o["enable"].toBool() ? "on" : "off") + QLatin1Char('\n');
+            lines.append({c.name, OnOffText(o["enable"].toBool())});
             list.append(o);
             continue;
         }
@@ -153,12 +215,11 @@ int TCliSession::RunReport()
         o["change"] = Number(p.change);
         o["unit"] = unit;
         list.append(o);
-        table += CliReport::Pad(c.name, 9) + CliReport::Pad(p.enable ? "on" : "off", 8) +
-                 CliReport::Pad(TypeName(p.type), 8) + CliReport::Pad(TriggerName(p.trigger), 9) +
-                 CliReport::Pad(p.lowest, 8) + CliReport::Pad(p.highest, 9) + CliReport::Pad(p.change, 8) + unit +
-                 QLatin1Char('\n');
+        lines.append({c.name, OnOffText(p.enable), TypeText(p.type), TriggerText(p.trigger), p.lowest, p.highest,
+                      p.change, unit});
     }
-    Print(QJsonObject{{"model", FOpt.model}, {"id", FOpt.id}, {"channels", list}}, table);
+    Print(QJsonObject{{"model", FOpt.model}, {"id", FOpt.id}, {"channels", list}},
+          CliReport::Columns(lines, {9, 8, 8, 9, 8, 9, 8}));
     return Outcome();
 }
 
@@ -167,17 +228,15 @@ int TCliSession::RunReportSet(const QString& name)
     const QList<TChannel> channels = ChannelsOf(*FCore);
     const auto it = std::find_if(channels.begin(), channels.end(), [&](const TChannel& c) { return c.name == name; });
     if (it == channels.end())
-        return Fail(ExitUsage, QStringLiteral("unknown report channel '%1' on this model").arg(name));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliReportUnknownChannel).arg(name));
     const TChannel c = *it;
     const QMap<QString, QString>& v = FOpt.values;
     if (v.isEmpty())
-        return Fail(ExitUsage, QStringLiteral("report set %1 needs at least one of --enable, --type, --trigger, --low, "
-                                              "--high, --change")
-                                   .arg(name));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliReportNeedsValue).arg(name));
     for (auto k = v.begin(); k != v.end(); ++k) {
         static const QStringList analog{"enable", "type", "trigger", "low", "high", "change"};
         if (!analog.contains(k.key()) || (c.channel < 0 && k.key() != QLatin1String("enable")))
-            return Fail(ExitUsage, QStringLiteral("--%1 does not go with report set %2").arg(k.key(), name));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliReportOptionNotHere).arg(k.key(), name));
     }
     const auto choice = [&](const char* key, const QStringList& allowed) -> std::optional<int> {
         if (!v.contains(QLatin1String(key)))
@@ -189,14 +248,14 @@ int TCliSession::RunReportSet(const QString& name)
     const auto type = choice("type", {"change", "range"});
     const auto trigger = choice("trigger", {"in", "out"});
     if (!enable || !type || !trigger)
-        return Fail(ExitUsage, QStringLiteral("--enable on|off, --type change|range, --trigger in|out"));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliReportChoices));
     // An empty box writes nothing; a command that would write one is refused whole.
     for (const char* key : {"low", "high", "change"})
         if (v.contains(QLatin1String(key)) && v.value(QLatin1String(key)).trimmed().isEmpty())
-            return Fail(ExitUsage, QStringLiteral("--%1: empty value, nothing written").arg(QLatin1String(key)));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliEmptyValue).arg(QStringLiteral("--") + QLatin1String(key)));
 
     if (!ReadReportAndLogic())
-        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+        return Fail(ExitConnection, NotConnected(FWarnings));
     const int before = FCore->Queue().TimedOutTotal() + FCore->ExceptionTotal();
     if (before > 0)
         return Outcome();
@@ -205,10 +264,9 @@ int TCliSession::RunReportSet(const QString& name)
         switch (o.kind) {
         case TWriteOutcome::Sent:
         case TWriteOutcome::Nothing: return std::nullopt;
-        case TWriteOutcome::NotConnected:
-            return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+        case TWriteOutcome::NotConnected: return Fail(ExitConnection, NotConnected(FWarnings));
         case TWriteOutcome::NotANumber: return Fail(ExitUsage, NotANumberLine(o.text));
-        case TWriteOutcome::NoBinding: return Fail(ExitUsage, QStringLiteral("this model has no such report setting"));
+        case TWriteOutcome::NoBinding: return Fail(ExitUsage, OwnResStr(TOwnRes::resCliReportNoSetting));
         case TWriteOutcome::Refused:
         case TWriteOutcome::Empty: return Fail(ExitUsage, o.text);
         }
@@ -267,7 +325,7 @@ int TCliSession::RunReportSet(const QString& name)
     WaitIdle();
     const int status = Outcome();
     Print(QJsonObject{{"channel", name}, {"written", status == ExitOk}},
-          status == ExitOk ? QStringLiteral("report %1 written\n").arg(name) : QString());
+          status == ExitOk ? OwnResStr(TOwnRes::resCliReportWritten).arg(name) + QLatin1Char('\n') : QString());
     return status;
 }
 
@@ -275,39 +333,50 @@ int TCliSession::RunLogic()
 {
     TLogicRowsState& rows = FCore->Logic();
     if (rows.Count() == 0)
-        return Fail(ExitUsage, QStringLiteral("this model has no logic commands"));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicNotOnModel));
     if (!FOpt.args.isEmpty()) {
         bool ok = false;
         const int n = FOpt.args.size() == 2 ? FOpt.args[1].toInt(&ok) : 0;
         if (!ok || n < 1 || n > rows.Count() ||
             (FOpt.args[0] != QLatin1String("set") && FOpt.args[0] != QLatin1String("clear")))
-            return Fail(ExitUsage, QStringLiteral("logic takes no argument, set N or clear N (N 1..8)"));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicArguments));
         if (FOpt.args[0] == QLatin1String("set"))
             return RunLogicSet(n - 1);
         if (!FOpt.values.isEmpty())
-            return Fail(ExitUsage, QStringLiteral("logic clear takes no value options"));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicClearNoValues));
         rows.LogicEnableClick(n - 1, true); // as a ticked box being cleared
         const TWriteOutcome o = FCore->LogicEnableMouseUp(n - 1);
         if (!o.sent())
-            return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+            return Fail(ExitConnection, NotConnected(FWarnings));
         rows.LogicEnableClick(n - 1, false);
         WaitIdle();
         const int status = Outcome();
         Print(QJsonObject{{"row", n}, {"cleared", status == ExitOk}},
-              status == ExitOk ? QStringLiteral("logic %1 cleared\n").arg(n) : QString());
+              status == ExitOk ? OwnResStr(TOwnRes::resCliLogicCleared).arg(n) + QLatin1Char('\n') : QString());
         return status;
     }
     if (!FOpt.values.isEmpty())
-        return Fail(ExitUsage, QStringLiteral("value options go with logic set"));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicValuesWithSet));
     if (!ReadReportAndLogic())
-        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+        return Fail(ExitConnection, NotConnected(FWarnings));
 
     QJsonArray list;
-    QString table = QStringLiteral("row  enabled  condition  input          output  action  threshold  reserved\n");
+    // The columns under the captions of the window's logic rows.
+    QList<QStringList> lines{{OwnResStr(TOwnRes::resCliLogicRow),
+                              CliReport::TableWord(QStringLiteral("enabled"), TRes::resCptlabelNo),
+                              CliReport::TableWord(QStringLiteral("condition"), TRes::resCptlabelCondition),
+                              CliReport::TableWord(QStringLiteral("input"), TRes::resCptlabelInput),
+                              CliReport::TableWord(QStringLiteral("output"), TRes::resCptOutput),
+                              CliReport::TableWord(QStringLiteral("action"), TRes::resCptOutputaction),
+                              CliReport::TableWord(QStringLiteral("threshold"), TRes::resCptThreshold),
+                              CliReport::TableWord(QStringLiteral("reserved"), TRes::resCptReserved)}};
+    const QVector<LogicCodec::TLogicItem> conditions = LogicCodec::Conditions(FOpt.model);
+    const QVector<LogicCodec::TLogicItem> actions = LogicCodec::Actions();
     for (int i = 0; i < rows.Count(); ++i) {
         const TLogicRowsState::TRow& row = rows.Row(i);
         const QString condition = ConditionName(rows.ConditionCode(i));
-        const QString input = row.input >= 0 && row.input < row.inputs.size() ? row.inputs[row.input].text : QString();
+        const bool hasInput = row.input >= 0 && row.input < row.inputs.size();
+        const QString input = hasInput ? row.inputs[row.input].text : QString();
         const QString output = row.output >= 0 ? QStringLiteral("DO-%1").arg(row.output + 1) : QString();
         const QString action = row.action >= 0 && row.action < 3 ? QLatin1String(kActionNames[row.action]) : QString();
         list.append(QJsonObject{{"row", i + 1},
@@ -318,11 +387,14 @@ int TCliSession::RunLogic()
                                 {"action", OrNull(action)},
                                 {"threshold", Number(row.threshold)},
                                 {"reserved", row.reserved.toInt()}});
-        table += CliReport::Pad(QString::number(i + 1), 5) + CliReport::Pad(row.enabled ? "yes" : "no", 9) +
-                 CliReport::Pad(condition, 11) + CliReport::Pad(input, 15) + CliReport::Pad(output, 8) +
-                 CliReport::Pad(action, 8) + CliReport::Pad(row.threshold, 11) + row.reserved + QLatin1Char('\n');
+        lines.append({QString::number(i + 1), OwnResStr(row.enabled ? TOwnRes::resCliYes : TOwnRes::resCliNo),
+                      condition.isEmpty() ? QString() : TableChoice(condition, conditions, row.condition),
+                      hasInput ? WindowText(row.inputs[row.input]) : QString(), output,
+                      action.isEmpty() ? QString() : TableChoice(action, actions, row.action), row.threshold,
+                      row.reserved});
     }
-    Print(QJsonObject{{"model", FOpt.model}, {"id", FOpt.id}, {"rows", list}}, table);
+    Print(QJsonObject{{"model", FOpt.model}, {"id", FOpt.id}, {"rows", list}},
+          CliReport::Columns(lines, {5, 9, 11, 15, 8, 8, 11}));
     return Outcome();
 }
 
@@ -332,7 +404,7 @@ int TCliSession::RunLogicSet(int i)
     static const QStringList allowed{"condition", "input", "output", "action", "threshold", "reserved"};
     for (auto k = v.begin(); k != v.end(); ++k)
         if (!allowed.contains(k.key()))
-            return Fail(ExitUsage, QStringLiteral("--%1 does not go with logic set").arg(k.key()));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicOptionNotHere).arg(k.key()));
     const int model = FOpt.model;
     const auto code = ConditionCode(v.value(QStringLiteral("condition")));
     const QVector<LogicCodec::TLogicItem> conditions = LogicCodec::Conditions(model);
@@ -340,14 +412,17 @@ int TCliSession::RunLogicSet(int i)
     for (int k = 0; code && k < conditions.size(); ++k)
         if (conditions[k].code == *code)
             condition = k;
-    if (condition < 0)
-        return Fail(ExitUsage, QStringLiteral("--condition is one of this model's: follow, inverse, %1button")
-                                   .arg(conditions.size() == 5 ? QStringLiteral("ge, le, ") : QString()));
+    if (condition < 0) {
+        QStringList names;
+        for (const LogicCodec::TLogicItem& item : conditions)
+            names.append(ConditionName(item.code));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicConditions).arg(names.join(QStringLiteral(", "))));
+    }
     const QString output = v.value(QStringLiteral("output")).toUpper();
     bool ok = false;
     const int k = output.startsWith(QLatin1String("DO-")) ? output.mid(3).toInt(&ok) : 0;
     if (!ok || k < 1 || k > LogicCodec::OutputCount(model))
-        return Fail(ExitUsage, QStringLiteral("--output is DO-1..DO-%1").arg(LogicCodec::OutputCount(model)));
+        return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicOutputs).arg(LogicCodec::OutputCount(model)));
     int action = -1;
     if (v.contains(QStringLiteral("action"))) {
         const QString a = v.value(QStringLiteral("action")).toLower();
@@ -355,19 +430,19 @@ int TCliSession::RunLogicSet(int i)
             if (a == QLatin1String(kActionNames[j]))
                 action = j;
         if (action < 0)
-            return Fail(ExitUsage, QStringLiteral("--action is open, close or toggle"));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicActions));
     }
     if (v.contains(QStringLiteral("reserved"))) {
         const uint reserved = v.value(QStringLiteral("reserved")).toUInt(&ok);
         if (!ok || reserved > 0xFFFF)
-            return Fail(ExitUsage, QStringLiteral("--reserved is a whole number 0..65535"));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicReserved));
     }
 
     // The row as the module holds it first, as the window's Set finds it after a
     // read: what no option gives (action, threshold, reserved word, the input of an
     // unchanged condition) is written back as it was.
     if (!ReadReportAndLogic(i))
-        return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+        return Fail(ExitConnection, NotConnected(FWarnings));
     if (FCore->Queue().TimedOutTotal() + FCore->ExceptionTotal() > 0)
         return Outcome();
     TLogicRowsState& rows = FCore->Logic();
@@ -390,7 +465,7 @@ int TCliSession::RunLogicSet(int i)
             QStringList names;
             for (const auto& item : row.inputs)
                 names.append(item.text);
-            return Fail(ExitUsage, QStringLiteral("--input is one of %1").arg(names.join(QStringLiteral(", "))));
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliLogicInputs).arg(names.join(QStringLiteral(", "))));
         }
     }
     row.output = k - 1;
@@ -412,11 +487,11 @@ int TCliSession::RunLogicSet(int i)
     case TWriteOutcome::Sent: break;
     case TWriteOutcome::NotANumber: return Fail(ExitUsage, NotANumberLine(o.text));
     case TWriteOutcome::Refused: return Fail(ExitUsage, o.text);
-    default: return Fail(ExitConnection, FWarnings.isEmpty() ? QStringLiteral("not connected") : FWarnings.last());
+    default: return Fail(ExitConnection, NotConnected(FWarnings));
     }
     WaitIdle();
     const int status = Outcome();
     Print(QJsonObject{{"row", i + 1}, {"written", status == ExitOk}},
-          status == ExitOk ? QStringLiteral("logic %1 written\n").arg(i + 1) : QString());
+          status == ExitOk ? OwnResStr(TOwnRes::resCliLogicWritten).arg(i + 1) + QLatin1Char('\n') : QString());
     return status;
 }

@@ -1,6 +1,7 @@
 #include "CliSearch.h"
 
 #include "CliOutput.h"
+#include "app/ResourceStrings.h"
 #include "util/DelayMs.h"
 #include "util/TerminalText.h"
 
@@ -27,8 +28,7 @@ bool TCliSearch::Start(std::function<void(TDevice*)> found)
     FTrx.Search();
     TUdpSvr& svr = FTrx.UdpSvr();
     if (!svr.Active() || svr.BindingCount() == 0) {
-        Err(QStringLiteral("vekio-cli: cannot search from any local IPv4 address on port %1\n")
-                .arg(FOptions.searchPort));
+        Err(QStringLiteral("vekio-cli: %1\n").arg(OwnResStr(TOwnRes::resCliSearchNoBinding).arg(FOptions.searchPort)));
         return false;
     }
     return true;

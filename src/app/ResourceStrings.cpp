@@ -38,10 +38,13 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resFwUpFail,
     TOwnRes::resFwFailRefused,
     TOwnRes::resFwFailSilent,
+    TOwnRes::resFwFailEndRefused,
+    TOwnRes::resFwFailEndSilent,
     TOwnRes::resFwFailCancelled,
     TOwnRes::resFwImageTooLarge,
     TOwnRes::resFwImageUnreadable,
     TOwnRes::resFwImageMissing,
+    TOwnRes::resFwImageEmpty,
     TOwnRes::resFwPortBeOccupied,
     TOwnRes::resFwRequestFile,
     TOwnRes::resFwUpWord,
@@ -59,6 +62,7 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnFwStartFailed,
     TOwnRes::resHintFwClosed,
     TOwnRes::resWarnEmptyValue,
+    TOwnRes::resHintLineEchoes,
 #define VEKIO_CONFIG_TEXT(id, en) TOwnRes::res##id,
 #include "util/ConfigCoreTexts.inc"
 #undef VEKIO_CONFIG_TEXT

@@ -221,9 +221,9 @@ void TDeviceCore::TimedOut(const TDataBind& request)
     ActiveLink().RequestTimedOut();
 }
 
-int TDeviceCore::SendHoldMs()
+int TDeviceCore::SendHoldMs(const TDataBind& head)
 {
-    return ActiveLink().SendHoldMs();
+    return ActiveLink().SendHoldMs(AppendCrc(head.ToSendBuf));
 }
 
 void TDeviceCore::MarkReadFailed()

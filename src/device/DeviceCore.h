@@ -307,7 +307,7 @@ private:
     void RestoreOutputSwitch(int number, bool on) override;
     void GaveUp() override;
     void TimedOut(const TDataBind& request) override;
-    int SendHoldMs() override;
+    int SendHoldMs(const TDataBind& head) override;
     // IDispatchHost
     void ReadPause() override;
     int LabelLocale() const override { return FLabelLocale; }

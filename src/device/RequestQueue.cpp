@@ -108,7 +108,7 @@ void TRequestQueue::SendNext()
     // Scan requests go at the timer's pace; a firmware upgrade owns the line.
     if (g.GSerialMode != smNormal || head->Status != osUnExecuted)
         return;
-    const int hold = FHost.SendHoldMs();
+    const int hold = FHost.SendHoldMs(*head);
     if (Head() != head || head->Status != osUnExecuted)
         return; // bytes read meanwhile changed the queue (a lost connection empties it)
     if (hold > 0) {
@@ -160,7 +160,7 @@ void TRequestQueue::TimerSendTimer()
 
     switch (head->Status) {
     case osUnExecuted: {
-        const int hold = FHost.SendHoldMs();
+        const int hold = FHost.SendHoldMs(*head);
         if (Head() != head || head->Status != osUnExecuted)
             break; // bytes read meanwhile changed the queue (a lost connection empties it)
         if (hold > 0) {

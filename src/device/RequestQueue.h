@@ -24,9 +24,13 @@ public:
     // The head was given up for want of a reply (after the warning, once it is off
     // the queue).
     virtual void TimedOut(const TDataBind& request) { Q_UNUSED(request); }
-    // Milliseconds a request that is due must still wait before it may go out (the
-    // line must first fall silent); 0 to send now.
-    virtual int SendHoldMs() { return 0; }
+    // Milliseconds the request `head`, now due, must still wait before it may go out
+    // (the line must first fall silent, or be learned); 0 to send now.
+    virtual int SendHoldMs(const TDataBind& head)
+    {
+        Q_UNUSED(head);
+        return 0;
+    }
 };
 
 // FQueue and its send timer TimerSend: one request in flight at a time, paced by

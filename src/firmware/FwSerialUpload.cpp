@@ -11,17 +11,6 @@ namespace {
 const QByteArray MenuUpdateLine = QByteArrayLiteral("'F': update firmware\r\n");
 const QByteArray SurePrompt = QByteArrayLiteral("Sure to update, 'Y' or 'N'\r\n>");
 
-// A chunk the sender looks at byte by byte: only the receiver's control bytes.
-bool IsControlChunk(const QByteArray& chunk)
-{
-    for (char c : chunk) {
-        const quint8 b = quint8(c);
-        if (b != XModem::ACK && b != XModem::NAK && b != XModem::CAN && b != XModem::CrcRequest)
-            return false;
-    }
-    return !chunk.isEmpty();
-}
-
 } // namespace
 
 TFwSerialUpload::TFwSerialUpload(QObject* parent) : QObject(parent)
@@ -33,6 +22,7 @@ TFwSerialUpload::TFwSerialUpload(QObject* parent) : QObject(parent)
     FTmrXModemTx.setTimerType(Qt::PreciseTimer);
     connect(&FTimer1, &QTimer::timeout, this, &TFwSerialUpload::Timer1Timer);
     connect(&FTmrXModemTx, &QTimer::timeout, this, &TFwSerialUpload::TmrXModemTxTimer);
+    FClock.start();
 }
 
 TFwSerialUpload::~TFwSerialUpload()
@@ -42,10 +32,7 @@ TFwSerialUpload::~TFwSerialUpload()
 
 bool TFwSerialUpload::LoadImage(const QString& path)
 {
-    FImage.clear();
-    FHasImage = false;
-    RebuildQueue();
-    FXModemQueue.clear();
+    ClearImage();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Q_EMIT LogLine(CoreText(TCoreText::FwImageUnreadable).arg(path, file.errorString()));
@@ -63,25 +50,38 @@ bool TFwSerialUpload::LoadImage(const QString& path)
         Q_EMIT LogLine(CoreText(TCoreText::FwImageUnreadable).arg(path, file.errorString()));
         return false;
     }
-    SetImage(image);
+    return SetImage(image, path);
+}
+
+bool TFwSerialUpload::SetImage(const QByteArray& image, const QString& name)
+{
+    ClearImage();
+    if (image.isEmpty()) {
+        // Only the end would go out, and the loader would keep an erased flash.
+        Q_EMIT LogLine(CoreText(TCoreText::FwImageEmpty).arg(name));
+        return false;
+    }
+    FImage = image;
+    FImageName = name;
+    FHasImage = true;
+    RebuildQueue();
     return true;
 }
 
-void TFwSerialUpload::SetImage(const QByteArray& image)
+void TFwSerialUpload::ClearImage()
 {
-    FImage = image;
-    FHasImage = true;
+    FImage.clear();
+    FImageName.clear();
+    FHasImage = false;
     RebuildQueue();
 }
 
 void TFwSerialUpload::RebuildQueue()
 {
-    FXModemQueue = BuildXModemQueue(FImage);
-    FBlockCount = int(XModemBlockCount(FImage.size()));
-    FBlocksDone = 0;
-    FRefusals = 0;
-    FCanInRow = 0;
-    FProgress = 0;
+    // Without an image the queue stays empty: nothing, not even the end, goes out.
+    FSender = TXModemSender();
+    if (FHasImage)
+        FSender.Load(FImage);
 }
 
 bool TFwSerialUpload::Start(const QString& port, quint32 baud)
@@ -89,14 +89,16 @@ bool TFwSerialUpload::Start(const QString& port, quint32 baud)
     FTimer1.stop();
     FTmrXModemTx.stop();
     FTransferring = false;
-    FResends = 0;
-    G().GSerialMode = smFwWaitMenu;
     // Every start sends the image chosen last from block 1 (it was read once).
-    if (FHasImage)
-        RebuildQueue();
-    else
+    RebuildQueue();
+    Q_EMIT ProgressChanged(Progress(), BlocksDone(), BlockCount());
+    if (!FHasImage) {
+        // The loader erases its flash once the menu is answered: not without an image.
         Q_EMIT LogLine(CoreText(TCoreText::FwImageMissing));
-    Q_EMIT ProgressChanged(FProgress, FBlocksDone, FBlockCount);
+        SetStatus(sNoStart);
+        return false;
+    }
+    G().GSerialMode = smFwWaitMenu;
     if (!FComm.Open(port, baud, TParity::None, TByteSize::_8, TStopBits::_1)) {
         SetStatus(sCommErr);
         return false;
@@ -132,6 +134,9 @@ void TFwSerialUpload::Timer1Timer()
 
 void TFwSerialUpload::BootMenu(const QByteArray& text)
 {
+    // "F" and "Y" make the loader erase its flash: only with an image to send.
+    if (!FHasImage)
+        return;
     if (text.contains(MenuUpdateLine)) {
         FComm.SendStr(QByteArrayLiteral("F"));
         G().GSerialMode = smFwMenuEntered;
@@ -146,100 +151,55 @@ void TFwSerialUpload::BootMenu(const QByteArray& text)
 
 void TFwSerialUpload::RcvXModem(const QByteArray& chunk)
 {
-    // Chunks of other bytes (a "C" with a line end, the loader's texts) are not ours.
-    if (!IsControlChunk(chunk))
+    if (Finished())
         return;
-    for (char c : chunk) {
-        if (FXModemQueue.empty() || Finished())
-            return;
-        HandleByte(quint8(c));
-    }
-}
-
-void TFwSerialUpload::HandleByte(quint8 b)
-{
-    FCanInRow = b == XModem::CAN ? FCanInRow + 1 : 0;
-    TXModemData& head = FXModemQueue.front();
-    switch (b) {
-    case XModem::ACK:
-        if (head.Status != xmsWaitResult)
-            return;
-        head.Status = xmsSuccess;
-        FLastAnswer.start();
-        FRefusals = 0;
-        if (head.IsEnd()) {
-            FXModemQueue.pop_front();
-            FTmrXModemTx.stop();
-            SetStatus(sSucceed);
-            Q_EMIT Done(true);
-            return;
-        }
-        FBlocksDone = head.listcount;
-        FProgress = int(qint64(head.listcount) * 100 / head.sumcount);
-        FXModemQueue.pop_front();
-        Q_EMIT ProgressChanged(FProgress, FBlocksDone, FBlockCount);
-        SendStep();
-        return;
-    case XModem::NAK:
-        if (head.Status != xmsWaitResult)
-            return;
-        FLastAnswer.start();
-        head.Status = xmsRepeat;
-        if (++FRefusals >= MaxRefusals)
-            Fail(CoreText(TCoreText::FwFailRefused).arg(head.listcount).arg(FRefusals));
-        return;
-    case XModem::CAN:
-        if (FCanInRow >= 2)
-            Fail(CoreText(TCoreText::FwFailCancelled));
-        return;
-    case XModem::CrcRequest:
+    const TXModemSender::TStep step = FSender.Receive(chunk, FClock.elapsed());
+    if (step.crcRequest) {
         if (FComm.OpenStatus() && !FTmrXModemTx.isActive()) {
             FTmrXModemTx.start();
             FTransferring = true;
             Q_EMIT TransferStarted();
         }
-        if (FeStatus != sWait)
+        if (FeStatus != sWait && !FSender.Finished())
             SetStatus(sWait);
-        return;
-    default: return;
     }
+    Apply(step);
 }
 
 void TFwSerialUpload::TmrXModemTxTimer()
 {
-    if (FXModemQueue.empty() || Finished())
+    if (Finished())
         return;
-    TXModemData& head = FXModemQueue.front();
-    if (head.Status == xmsWaitResult) {
-        if (FLastAnswer.isValid() && FLastAnswer.elapsed() >= GiveUpSilentMs) {
-            Fail(CoreText(TCoreText::FwFailSilent).arg(head.listcount).arg(GiveUpSilentMs / 1000));
-            return;
-        }
-        if (FLastSend.isValid() && FLastSend.elapsed() >= ResendSilentMs)
-            head.Status = xmsRepeat; // silence: send it again, as XModem senders do
-    }
-    SendStep();
+    Apply(FSender.Tick(FClock.elapsed()));
 }
 
-void TFwSerialUpload::SendStep()
+void TFwSerialUpload::Apply(const TXModemSender::TStep& step)
 {
-    if (!FXModemQueue.empty()) {
-        TXModemData& head = FXModemQueue.front();
-        if (head.Status == xmsUnExecuted || head.Status == xmsRepeat) {
-            if (head.Status == xmsRepeat)
-                ++FResends;
-            else
-                FLastAnswer.start(); // the silence of a block counts from its first sending
-            head.Status = xmsWaitResult;
-            FLastSend.start();
-            FComm.SendPbuf(head.SendChar);
-        }
+    if (step.credited)
+        Q_EMIT ProgressChanged(Progress(), BlocksDone(), BlockCount());
+    if (!step.write.isEmpty())
+        FComm.SendPbuf(step.write);
+    QString why;
+    switch (FSender.End()) {
+    case TXModemSender::xeRunning: return; // only the receiver's ACK of the end is success
+    case TXModemSender::xeSucceeded:
+        FTmrXModemTx.stop();
+        SetStatus(sSucceed);
+        Q_EMIT Done(true);
+        return;
+    // The head is block 1..n, or 0 for the end of the transfer (EOT), which has a text of its own.
+    case TXModemSender::xeRefused:
+        why = FSender.HeadBlock() == 0
+                  ? CoreText(TCoreText::FwFailEndRefused).arg(FSender.Refusals())
+                  : CoreText(TCoreText::FwFailRefused).arg(FSender.HeadBlock()).arg(FSender.Refusals());
+        break;
+    case TXModemSender::xeSilent:
+        why = FSender.HeadBlock() == 0
+                  ? CoreText(TCoreText::FwFailEndSilent).arg(GiveUpSilentMs / 1000)
+                  : CoreText(TCoreText::FwFailSilent).arg(FSender.HeadBlock()).arg(GiveUpSilentMs / 1000);
+        break;
+    case TXModemSender::xeCancelled: why = CoreText(TCoreText::FwFailCancelled); break;
     }
-    // Only the receiver's ACK of the end entry is success; until then: wait.
-}
-
-void TFwSerialUpload::Fail(const QString& why)
-{
     FTmrXModemTx.stop();
     FTimer1.stop();
     Q_EMIT LogLine(why);

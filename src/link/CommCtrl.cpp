@@ -2,6 +2,7 @@
 
 #include "ProcessValues.h"
 #include "RawFrame.h"
+#include "util/CoreTexts.h"
 #include "util/HexText.h"
 
 #include <QPointer>
@@ -175,6 +176,8 @@ bool TCommCtrl::Open()
     ResetReceive();
     FReceivedBytes = 0;
     FQuietMs = 0;
+    // Another line, or the same one after a while: what it does is learned anew.
+    FEcho.Reset();
 
     FReadIntervalTimeout = ReadIntervalForBaud(FBaudRate);
     FSilence.setInterval(FReadIntervalTimeout);
@@ -315,17 +318,68 @@ bool TCommCtrl::SendUartParam(const QByteArray& request)
 
 bool TCommCtrl::Send(const QByteArray& frame)
 {
+    return SendRequest(frame, false);
+}
+
+bool TCommCtrl::SendRequest(const QByteArray& frame, bool probe)
+{
     // A request is going out: bytes still pending cannot be its reply. They are
     // shown and go no further (taken for its reply they would put another
     // register's value in its place). A scan matches no request: a reply still
     // coming in from the last address is kept.
-    if (G().GSerialMode == smNormal)
-        DropStale();
+    const TSerialMode mode = G().GSerialMode;
+    if (mode == smNormal) {
+        QByteArray unread = FEcho.Release();
+        if (FPort.isOpen()) {
+            const QByteArray more = FPort.readAll();
+            if (!more.isEmpty()) {
+                FReceivedBytes += more.size();
+                FLastByte.start();
+            }
+            unread += more;
+        }
+        DropStale(unread);
+    } else if (mode == smSearch) {
+        QueuePieces(FReassembler.Feed(FEcho.Release()));
+    }
+    if (IsModbusMode(mode))
+        FEcho.Sent(frame, probe);
+    else
+        FEcho.Forget();
     return SendPbuf(frame);
 }
 
-int TCommCtrl::SendHoldMs()
+bool TCommCtrl::ReadUnsignalled()
 {
+    if (!FPort.isOpen() || FPort.bytesAvailable() <= 0)
+        return false;
+    ReadPort();
+    return true;
+}
+
+int TCommCtrl::SendHoldMs(const QByteArray& request)
+{
+    const QPointer<TCommCtrl> self(this);
+    HandOutWaiting();
+    if (!self)
+        return 0;
+    if (FEcho.ProbeUnderWay()) {
+        // The module's answer to the probe must be over before the request goes out
+        // (one talker at a time on the line); one that never comes is waited for a
+        // while only.
+        const qint64 waited = FProbeSentAt.elapsed();
+        const int wait = ProbeWaitMs();
+        if (!FEcho.ProbeAnswered() && waited < wait)
+            return int(qMin<qint64>(ProbeStepMs, wait - waited));
+        FEcho.EndProbe();
+    } else if (G().GSerialMode == smNormal && FEcho.WantsProbe(request)) {
+        // Its reply will repeat it byte for byte: whether the first copy is an echo
+        // of this line or the module's reply, only the line can tell. A read of
+        // the item asks the line first.
+        SendRequest(TLineEcho::ProbeFor(request), true);
+        FProbeSentAt.start();
+        return ProbeStepMs;
+    }
     if (FQuietMs <= 0 || !FTimedOutAt.isValid())
         return 0;
     const qint64 silent = SilentMs();
@@ -368,6 +422,24 @@ QString TCommCtrl::trimchar(const QString& S, const QString& ch)
 
 void TCommCtrl::OnReadyRead()
 {
+    const QPointer<TCommCtrl> self(this);
+    ReadPort();
+    // Bytes that came while a receiver waited in a nested event loop (inside this
+    // read's signal) get no signal of their own: they are read on the next pass.
+    if (self && !FRereadQueued && FPort.isOpen() && FPort.bytesAvailable() > 0) {
+        FRereadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FRereadQueued = false;
+                ReadUnsignalled();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TCommCtrl::ReadPort()
+{
     const QByteArray data = FPort.readAll();
     if (data.isEmpty())
         return;
@@ -380,7 +452,14 @@ void TCommCtrl::OnReadyRead()
         // Bytes gathered while another mode was active go through the same path first.
         QByteArray bytes = FBurst + data;
         FBurst.clear();
-        QueuePieces(FReassembler.Feed(bytes));
+        const TLineEcho::TSplit split = FEcho.Take(bytes);
+        if (!split.echo.isEmpty()) {
+            // Shown as received, and taken for nobody's reply.
+            Log(BytesToHex(split.echo), ltRxOther, haUnknow);
+            if (split.learned)
+                Log(CoreText(TCoreText::LineEchoes), ltHint, haUnknow);
+        }
+        QueueReceived(FReassembler.Feed(split.rest));
     } else {
         FReassembler.Reset();
         FBurst.append(data);
@@ -405,11 +484,33 @@ void TCommCtrl::OnBurstEnd()
         FBurst.clear();
     }
     if (IsModbusMode(G().GSerialMode)) {
-        QueuePieces(FReassembler.FlushPieces());
+        // The beginning of an echo that never completed is no echo.
+        QList<TRtuReassembler::Piece> pieces = FReassembler.Feed(FEcho.Release());
+        pieces += FReassembler.FlushPieces();
+        QueueReceived(std::move(pieces));
     } else {
         FReassembler.Reset();
     }
     Deliver();
+}
+
+void TCommCtrl::QueueReceived(QList<TRtuReassembler::Piece> pieces)
+{
+    // The answer to the line's probe is the link's own business: shown, not handed on.
+    for (qsizetype i = 0; i < pieces.size();) {
+        if (pieces[i].isFrame && FEcho.Reply(pieces[i].bytes)) {
+            LogReceived(pieces[i].bytes);
+            pieces.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    QueuePieces(std::move(pieces));
+}
+
+int TCommCtrl::ProbeWaitMs() const
+{
+    return ProbeAnswerMs + LineTimeMs(int(qMin<quint32>(FBaudRate, INT32_MAX)), 8 + 7);
 }
 
 void TCommCtrl::HandleBurst(const QByteArray& burst)

@@ -1,4 +1,5 @@
 #pragma once
+#include "LineEcho.h"
 #include "ModbusRtu.h"
 #include "RtuLink.h"
 #include "log/RichEditCtrl.h"
@@ -44,7 +45,9 @@ int ReadIntervalForBaud(quint32 baud);
 //
 // As an IRtuLink it paces requests by its baud rate and, after a time-out, holds
 // the next request until the line has been silent for as long as the longest reply
-// takes.
+// takes. On a line whose adapter echoes what is sent (TLineEcho) the echo of each
+// request is taken out before the frames are cut; a write whose reply repeats it
+// waits, on a line not known yet, for a read of the item that tells.
 class TCommCtrl : public IRtuLink {
     Q_OBJECT
 public:
@@ -77,7 +80,7 @@ public:
     {
         return SerialPacingMs(int(qMin<quint32>(FBaudRate, INT32_MAX)), request);
     }
-    int SendHoldMs() override;
+    int SendHoldMs(const QByteArray& request) override;
     void RequestTimedOut() override;
     TRichEditCtrl* LinkLog() const override { return FLogCtrl.get(); }
 
@@ -110,12 +113,25 @@ public:
 
     // The longest silence the line must keep after a time-out before the next request.
     static constexpr int MaxQuietMs = 2000;
+    // How long a module gets to answer the read that learns whether the line echoes
+    // (besides the line time), and how often the queue asks meanwhile.
+    static constexpr int ProbeAnswerMs = 1000;
+    static constexpr int ProbeStepMs = 5;
+    // What the line is known to do with the bytes sent (learned anew at each open).
+    TLineEcho::TLine Echo() const { return FEcho.Line(); }
 
 private:
     void OnReadyRead();
+    // Reads what the port holds and hands it on by the serial mode.
+    void ReadPort();
+    bool SendRequest(const QByteArray& frame, bool probe);
+    // Queues received Modbus pieces; the answer to the line's probe stays here.
+    void QueueReceived(QList<TRtuReassembler::Piece> pieces);
+    int ProbeWaitMs() const;
     void OnBurstEnd();
     void HandleBurst(const QByteArray& burst) override;
     void LogReceived(const QByteArray& bytes) override;
+    bool ReadUnsignalled() override;
     void Log(const QString& text, TeLineType kind, THexAscType hat);
     bool WriteCommData(const QByteArray& data);
     void ResetReceive();
@@ -142,6 +158,9 @@ private:
     // FTimedOutAt on), so that a late reply cannot be taken for its answer.
     QElapsedTimer FTimedOutAt;
     int FQuietMs = 0;
+    bool FRereadQueued = false;
+    TLineEcho FEcho;
+    QElapsedTimer FProbeSentAt;
 };
 
 // Port list and line-setting names (used by the main window and the upgrade window).

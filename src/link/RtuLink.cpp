@@ -63,11 +63,30 @@ void IRtuLink::Deliver()
     }
 }
 
-void IRtuLink::DropStale()
+void IRtuLink::DropStale(const QByteArray& unread)
 {
-    const QByteArray stale = FReassembler.Flush();
-    if (stale.size() >= 5)
-        LogReceived(stale);
+    // Taken for the reply of the request going out, any of it would put another
+    // register's value in its place.
+    QList<TDelivery> stale;
+    stale.swap(FDeliveries);
+    QueuePieces(FReassembler.Feed(unread));
+    stale += FDeliveries;
+    FDeliveries.clear();
+    const QByteArray rest = FReassembler.Flush();
+    if (!rest.isEmpty())
+        stale.append({rest, TDelivery::Unframed});
+    for (const TDelivery& d : stale)
+        if (d.kind != TDelivery::Burst && d.bytes.size() >= 5)
+            LogReceived(d.bytes);
+}
+
+void IRtuLink::HandOutWaiting()
+{
+    const QPointer<IRtuLink> self(this);
+    // The channel's own read hands out what it read; what an outer hand-out has not
+    // reached yet goes now, in arrival order.
+    if (!ReadUnsignalled() && self && !FDeliveries.isEmpty())
+        Deliver();
 }
 
 void IRtuLink::ReportClosed(const std::function<void()>& callback)

@@ -51,9 +51,12 @@ public:
     virtual bool Send(const QByteArray& frame) = 0;
     // The send timer's interval after a request of this shape on this link.
     virtual int PacingMs(const TPacing& request) const = 0;
-    // Milliseconds a due request must still wait before it may go out (a late reply
-    // may still be on its way); 0 to send now.
-    virtual int SendHoldMs() = 0;
+    // Milliseconds the due request `request` (CRC included) must still wait before it
+    // may go out (a late reply may still be on its way, the line may first have to be
+    // learned); 0 to send now. Bytes that have come in meanwhile are handed out first,
+    // so a receiver may run (and change the queue) inside the call. A request is never
+    // held for ever: past a bound it goes out all the same.
+    virtual int SendHoldMs(const QByteArray& request) = 0;
     // The request in flight was given up for want of a reply: the link makes sure a
     // late reply cannot be taken for the next request's answer.
     virtual void RequestTimedOut() = 0;
@@ -89,9 +92,18 @@ protected:
     // re-enter here from a nested event loop; taking items from the front of one
     // queue keeps them in arrival order, and a link deleted meanwhile stops.
     void Deliver();
-    // Drops what the reassembler still holds before a request goes out, showing it
-    // when it is as long as a reply.
-    void DropStale();
+    // Drops what came in before a request goes out and has not been handed out: the
+    // queue of deliveries, what the reassembler still holds, and `unread` (bytes the
+    // port or socket held without a signal). Each piece as long as a reply is shown.
+    void DropStale(const QByteArray& unread = QByteArray());
+    // Hands out what has come in and not been handed out yet: bytes the port or
+    // socket holds without having signalled them (they arrived while a receiver
+    // waited in a nested event loop inside the signal of earlier bytes, and no
+    // further signal comes for them), then the queue of deliveries.
+    void HandOutWaiting();
+    // Reads and hands out the bytes the port or socket holds unread; false when it
+    // held none.
+    virtual bool ReadUnsignalled() { return false; }
     void ResetDeliveries()
     {
         FReassembler.Reset();

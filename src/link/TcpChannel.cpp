@@ -128,7 +128,13 @@ bool TTcpChannel::SendFrame(const QByteArray& frame)
     // shown, and goes no further: taken for this request's reply it would put
     // another register's value in its place.
     FQuiet.stop();
-    DropStale();
+    FHeldSince.invalidate();
+    QByteArray unread;
+    if (FSocket.state() == QAbstractSocket::ConnectedState)
+        unread = FSocket.readAll();
+    if (!unread.isEmpty())
+        FLastByte.start();
+    DropStale(unread);
     const bool ok = !frame.isEmpty() && FSocket.state() != QAbstractSocket::UnconnectedState &&
                     FSocket.write(frame) == frame.size();
     if (ok && FSocket.state() == QAbstractSocket::ConnectedState)
@@ -180,6 +186,7 @@ void TTcpChannel::ClientSocket1Read()
 {
     // A TCP stream has no message boundaries: a reply may come in pieces, or two in
     // one read. Frames are cut out by their announced length and CRC.
+    const QPointer<TTcpChannel> self(this);
     const QByteArray bytes = FSocket.readAll();
     if (!bytes.isEmpty())
         FLastByte.start();
@@ -189,6 +196,18 @@ void TTcpChannel::ClientSocket1Read()
     else
         FQuiet.stop();
     Deliver();
+    // Bytes that came while a receiver waited in a nested event loop (inside this
+    // read's signal) get no signal of their own: they are read on the next pass.
+    if (self && !FRereadQueued && FSocket.bytesAvailable() > 0) {
+        FRereadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FRereadQueued = false;
+                ReadUnsignalled();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool TTcpChannel::BytesWaiting() const
@@ -215,16 +234,42 @@ void TTcpChannel::LogReceived(const QByteArray& bytes)
         FLogCtrl->AddRxOk(BytesToHex(bytes), haUnknow);
 }
 
-int TTcpChannel::SendHoldMs()
+int TTcpChannel::SendHoldMs(const QByteArray& request)
 {
+    Q_UNUSED(request);
     // A module or gateway that sends a reply twice: the copy must come while no
     // request waits for a reply, or it is taken for the next request's answer.
     // What has reached this host is read first; a copy still on its way gets a
     // short quiet time after the last byte.
-    if (BytesWaiting())
-        return 1;
-    const qint64 silent = SilentMs();
-    return silent < ReplyGuardMs ? int(ReplyGuardMs - silent) : 0;
+    const QPointer<TTcpChannel> self(this);
+    HandOutWaiting();
+    if (!self)
+        return 0;
+    int hold = 0;
+    if (BytesWaiting()) {
+        hold = 1; // in the system's buffer: the socket reads it on the next pass
+    } else {
+        const qint64 silent = SilentMs();
+        hold = silent < ReplyGuardMs ? int(ReplyGuardMs - silent) : 0;
+    }
+    if (hold == 0) {
+        FHeldSince.invalidate();
+        return 0;
+    }
+    // A peer that never falls quiet must not stop the queue.
+    if (!FHeldSince.isValid())
+        FHeldSince.start();
+    else if (FHeldSince.elapsed() >= MaxHoldMs)
+        return 0;
+    return hold;
+}
+
+bool TTcpChannel::ReadUnsignalled()
+{
+    if (FSocket.state() != QAbstractSocket::ConnectedState || FSocket.bytesAvailable() <= 0)
+        return false;
+    ClientSocket1Read();
+    return true;
 }
 
 void TTcpChannel::RequestTimedOut()

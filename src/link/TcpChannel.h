@@ -39,7 +39,7 @@ public:
         Q_UNUSED(request);
         return TcpPacingMs;
     }
-    int SendHoldMs() override;
+    int SendHoldMs(const QByteArray& request) override;
     void RequestTimedOut() override;
     TRichEditCtrl* LinkLog() const override { return FLogCtrl; }
 
@@ -83,6 +83,8 @@ public:
     static constexpr int QuietFlushMs = 50;
     // Quiet time after the last received byte before a new request goes out.
     static constexpr int ReplyGuardMs = 10;
+    // The longest a due request is held for a line that never falls quiet.
+    static constexpr int MaxHoldMs = TcpPacingMs;
     // How long a connection attempt may take before it is given up as timed out.
     static constexpr int ConnectTimeoutMs = 5000;
 
@@ -90,6 +92,7 @@ public:
 
 private:
     void LogReceived(const QByteArray& bytes) override;
+    bool ReadUnsignalled() override;
     void OnQuiet();
     void OnConnectTimeout();
     void Abort();
@@ -103,10 +106,13 @@ private:
     QTimer FConnectTimer;
     bool FClosing = false;
     QElapsedTimer FLastByte;
+    // Since when the request now due has been held (invalid while none is).
+    QElapsedTimer FHeldSince;
     TRichEditCtrl* FLogCtrl = nullptr;
     QString FAddress;
     quint16 FPort = 0;
     TNotify FOnDisconnect;
     std::function<void(bool)> FOnConnectedChanged;
     bool FConnected = false;
+    bool FRereadQueued = false;
 };

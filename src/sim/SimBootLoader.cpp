@@ -59,6 +59,7 @@ TSimBootLoader::TSimBootLoader(ISimByteLink& link, const TConfig& config, TRichE
     FLingerTimer.setInterval(LingerMs);
     connect(&FLingerTimer, &QTimer::timeout, this, &TSimBootLoader::Exit);
     connect(&FSendTimer, &TSimWakeTimer::Timeout, this, &TSimBootLoader::SendDue);
+    connect(&FBusyTimer, &TSimWakeTimer::Timeout, this, &TSimBootLoader::TakeBlocks);
 }
 
 void TSimBootLoader::Note(const QString& text)
@@ -97,6 +98,8 @@ void TSimBootLoader::Receive(const QByteArray& bytes)
             FExpected = 1;
             FCrcRequests = 0;
             FPending.clear();
+            FBusyUntilUs = 0;
+            FRefuseLeft = FConfig.flash.refuseBlocks;
             SendCrcRequest();
             FCrcTimer.start();
         } else if (bytes.contains('N') || bytes.contains('n')) {
@@ -135,6 +138,10 @@ void TSimBootLoader::TakeBlocks()
 {
     FBlockTimer.stop();
     while (!FPending.isEmpty()) {
+        if (TSimWakeTimer::NowUs() < FBusyUntilUs) {
+            FBusyTimer.StartAt(FBusyUntilUs); // still writing: the bytes wait
+            return;
+        }
         const quint8 first = quint8(FPending[0]);
         if (first == EOT) {
             FPending.remove(0, 1);
@@ -224,11 +231,24 @@ void TSimBootLoader::CheckBlock(const QByteArray& block, qint64 startUs)
         return;
     }
     FCrcTimer.stop();
+    const int index = int(FImage.size() / DataSize) + 1;
+    if (FRefuseLeft.removeOne(index)) {
+        Note(QStringLiteral("block %1 refused once, as after a failed write").arg(index));
+        Answer(NAK, doneUs);
+        return;
+    }
     if (FImage.isEmpty())
         FFirstBlockUs = startUs;
     FState = Receiving;
     FImage.append(data);
     ++FExpected;
+    const int writeMs = FConfig.flash.slowBlocks.value(index, FConfig.flash.writeMs);
+    if (writeMs > 0) {
+        // Written before it is answered; the next bytes wait in the receive buffer.
+        FBusyUntilUs = qMax(doneUs, TSimWakeTimer::NowUs()) + qint64(writeMs) * 1000;
+        Answer(ACK, FBusyUntilUs);
+        return;
+    }
     Answer(ACK, doneUs);
 }
 

@@ -23,12 +23,18 @@ class TRichEditCtrl;
 // fault options act on both directions: a received block may lose or garble a
 // byte (it is then refused or times out), an answer may be lost or garbled (the
 // sender's silence makes it send the block again).
+//
+// Flash time: with TSimFlashConfig a received block is written before its ACK
+// leaves (a sector erase can take seconds), and whatever arrives meanwhile waits in
+// the receive buffer, as a loader busy with its flash reads its UART only after. A
+// block listed to be refused is answered with NAK the first time it arrives.
 class TSimBootLoader : public QObject, public ISimByteSink {
     Q_OBJECT
 public:
     struct TConfig {
         int baud = 0;
         TSimFaultConfig faults;
+        TSimFlashConfig flash;
         quint32 seed = 0;
         bool logTraffic = false;
     };
@@ -82,6 +88,9 @@ private:
     QTimer FCrcTimer;
     QTimer FBlockTimer;
     QTimer FLingerTimer;
+    qint64 FBusyUntilUs = 0; // writing its flash: received bytes wait until then
+    TSimWakeTimer FBusyTimer;
+    QList<int> FRefuseLeft; // blocks still to be refused once in this transfer
     TSimWakeTimer FSendTimer;
     struct TOut {
         qint64 atUs;

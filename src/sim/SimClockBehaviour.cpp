@@ -52,7 +52,9 @@ void TSimClockBehaviour::Advance(TSimModule& module, qint64 nowMs)
 {
     Q_UNUSED(nowMs);
     const QDateTime now = module.Clock().LocalNow().addMSecs(FOffsetMs);
-    module.Bank().Write(TSimSpace::HoldingRegisters, SimReg::Clock, Encode(now));
+    if (FStill && !FHeld)
+        FHeld = now;
+    module.Bank().Write(TSimSpace::HoldingRegisters, SimReg::Clock, Encode(FStill ? *FHeld : now));
 }
 
 quint8 TSimClockBehaviour::CheckWrite(TSimModule& module, TSimSpace space, quint16 start,
@@ -75,6 +77,8 @@ void TSimClockBehaviour::AfterWrite(TSimModule& module, TSimSpace space, quint16
         return;
     if (const auto when = Decode(values)) {
         FOffsetMs = module.Clock().LocalNow().msecsTo(*when);
+        if (FStill)
+            FHeld = *when;
         Advance(module, nowMs); // the weekday byte follows the date at once
     }
 }

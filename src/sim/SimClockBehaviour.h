@@ -11,6 +11,9 @@
 // date, whatever weekday byte was written.
 class TSimClockBehaviour : public ISimBehaviour {
 public:
+    // `still`: the clock holds the time it has when first read, or the time written.
+    explicit TSimClockBehaviour(bool still = false) : FStill(still) {}
+
     void Advance(TSimModule& module, qint64 nowMs) override;
     quint8 CheckWrite(TSimModule& module, TSimSpace space, quint16 start, const QVector<quint16>& values) override;
     void AfterWrite(TSimModule& module, TSimSpace space, quint16 start, const QVector<quint16>& values,
@@ -21,7 +24,11 @@ public:
     // offset is cut to that, so the date stays one the registers can hold.
     static constexpr qint64 MaxOffsetMs = 100LL * 366 * 24 * 3600 * 1000;
     qint64 OffsetMs() const { return FOffsetMs; }
-    void SetOffsetMs(qint64 ms) { FOffsetMs = qBound(-MaxOffsetMs, ms, MaxOffsetMs); }
+    void SetOffsetMs(qint64 ms)
+    {
+        FOffsetMs = qBound(-MaxOffsetMs, ms, MaxOffsetMs);
+        FHeld.reset(); // a still clock holds the time of the offset given
+    }
 
     // The 8 BCD bytes of a date and time, as four registers.
     static QVector<quint16> Encode(const QDateTime& when);
@@ -31,4 +38,6 @@ public:
 
 private:
     qint64 FOffsetMs = 0;
+    bool FStill;
+    std::optional<QDateTime> FHeld; // the time a still clock shows
 };

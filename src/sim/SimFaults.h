@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <random>
 
@@ -15,6 +16,16 @@ struct TSimFaultConfig {
     int splitGapMs = 0;
 
     bool Any() const { return drop > 0 || corrupt > 0 || split > 0 || garbage > 0 || delayMs > 0; }
+};
+
+// How the serial boot loader's flash behaves: each received block is written before
+// it is answered, and bytes that arrive meanwhile wait in the loader's receive buffer.
+struct TSimFlashConfig {
+    int writeMs = 0;           // every block
+    QMap<int, int> slowBlocks; // block (counted from 1 in the image) -> ms, instead (a sector erase)
+    QList<int> refuseBlocks;   // blocks refused once (NAK) the first time they arrive
+
+    bool Any() const { return writeMs > 0 || !slowBlocks.isEmpty() || !refuseBlocks.isEmpty(); }
 };
 
 // One write on the line: `bytes` leave `atMs` after the reply would have left

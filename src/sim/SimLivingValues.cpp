@@ -39,7 +39,7 @@ QList<TSimLivingValues::Channel> TSimLivingValues::LivingChannels(const TSimModu
     return out;
 }
 
-TSimLivingValues::TSimLivingValues(TSimModule& module) : FChannels(LivingChannels(module))
+TSimLivingValues::TSimLivingValues(TSimModule& module, bool still) : FChannels(LivingChannels(module)), FStill(still)
 {
     const qint64 now = module.Clock().NowMs();
     FLastInputStep = FLastAnalogStep = now;
@@ -56,6 +56,8 @@ TSimLivingValues::TSimLivingValues(TSimModule& module) : FChannels(LivingChannel
 
 void TSimLivingValues::Advance(TSimModule& module, qint64 nowMs)
 {
+    if (FStill)
+        return;
     if (nowMs - FLastInputStep >= InputStepMs) {
         const qint64 steps = (nowMs - FLastInputStep) / InputStepMs;
         FLastInputStep += steps * InputStepMs;

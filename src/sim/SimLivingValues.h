@@ -22,7 +22,8 @@ public:
         QString what;
     };
 
-    explicit TSimLivingValues(TSimModule& module);
+    // `still`: the values of the start are kept, nothing moves.
+    explicit TSimLivingValues(TSimModule& module, bool still = false);
     void Advance(TSimModule& module, qint64 nowMs) override;
 
     const QList<Channel>& Channels() const { return FChannels; }
@@ -37,6 +38,7 @@ private:
     void StepAnalog(TSimModule& module);
 
     QList<Channel> FChannels;
+    bool FStill;
     qint64 FLastInputStep;
     qint64 FLastAnalogStep;
 };

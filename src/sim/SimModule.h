@@ -120,5 +120,5 @@ private:
 
 // The standard set of behaviours for the module's model (living inputs and analog
 // values, logic rules where the model has them, the clock on models 11..18, the
-// command register).
-void AddStandardBehaviours(TSimModule& module);
+// command register). `still`: the inputs, analog values and clock hold still.
+void AddStandardBehaviours(TSimModule& module, bool still = false);

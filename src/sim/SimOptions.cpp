@@ -168,6 +168,40 @@ bool ParseNetBootOptions(const QCommandLineParser& p, TSimOptions* o, QString* e
     return true;
 }
 
+// --flash-ms MS, --slow-block N:MS (repeatable), --refuse-block N (repeatable).
+bool ParseFlashOptions(const QCommandLineParser& p, TSimFlashConfig* f, QString* error)
+{
+    constexpr int MaxMs = 60000, MaxBlock = 1 << 20;
+    qint64 v = 0;
+    if (!ParseInt(p, "flash-ms", 0, MaxMs, &v, error))
+        return false;
+    f->writeMs = int(v);
+    for (const QString& text : p.values("slow-block")) {
+        const QStringList parts = text.split(':');
+        bool okBlock = false, okMs = false;
+        const int block = parts.size() == 2 ? parts[0].toInt(&okBlock) : 0;
+        const int ms = parts.size() == 2 ? parts[1].toInt(&okMs) : 0;
+        if (!okBlock || !okMs || block < 1 || block > MaxBlock || ms < 0 || ms > MaxMs) {
+            *error = QStringLiteral("--slow-block wants BLOCK:MS (block 1..%1, 0..%2 ms), not \"%3\"")
+                         .arg(MaxBlock)
+                         .arg(MaxMs)
+                         .arg(text);
+            return false;
+        }
+        f->slowBlocks.insert(block, ms);
+    }
+    for (const QString& text : p.values("refuse-block")) {
+        bool ok = false;
+        const int block = text.toInt(&ok);
+        if (!ok || block < 1 || block > MaxBlock) {
+            *error = QStringLiteral("--refuse-block wants a block from 1 to %1, not \"%2\"").arg(MaxBlock).arg(text);
+            return false;
+        }
+        f->refuseBlocks.append(block);
+    }
+    return true;
+}
+
 } // namespace
 
 TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSeed)
@@ -181,8 +215,10 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
         {"corrupt", "", "p"},    {"split", "", "p"},       {"split-gap", "", "ms"}, {"garbage", "", "p"},
         {"delay", "", "ms"},     {"seed", "", "n"},        {"state", "", "file"},   {{"v", "verbose"}, ""},
         {"list-models", ""},     {{"h", "help"}, ""},      {"version", ""},         {"bootloader", ""},
-        {"net-if", "", "iface"}, {"fw-tag", "", "tag"},
+        {"net-if", "", "iface"}, {"fw-tag", "", "tag"},    {"still", ""},
     });
+    // The serial boot loader's flash.
+    p.addOptions({{"flash-ms", "", "ms"}, {"slow-block", "", "block:ms"}, {"refuse-block", "", "block"}});
     // The network search (SimUdpSearch).
     p.addOptions({{"udp", "", "address"},
                   {"search-port", "", "port"},
@@ -297,6 +333,7 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
     if (!ParseInt(p, "seed", 0, 0xFFFFFFFFLL, &v, &r.error))
         return r;
     o.seed = quint32(v);
+    o.still = p.isSet("still");
     o.statePath = p.value("state");
     o.verbose = p.isSet("verbose");
     o.bootLoader = p.isSet("bootloader");
@@ -306,6 +343,8 @@ TSimParseResult ParseSimOptions(const QStringList& arguments, quint32 defaultSee
                                .arg(QLatin1String(o.model->name));
         return r;
     }
+    if (!ParseFlashOptions(p, &o.flash, &r.error))
+        return r;
     if (!ParseNetBootOptions(p, &o, &r.error))
         return r;
     r.action = TSimParseResult::Run;
@@ -349,6 +388,10 @@ Modules:
                           for several modules on one line (default 1)
   --state FILE            keep register values in FILE across runs (loaded at
                           start, saved after writes and at exit)
+  --still                 the inputs, the analog values and the clock hold still:
+                          every read shows the values of the start (a written
+                          clock holds the time written), as for screenshots and
+                          for comparing two reads
 
 Transports:
   --link PATH             make PATH a symbolic link to the pseudo-terminal
@@ -383,6 +426,14 @@ Transports:
                           and XModem-CRC upload run on the pseudo-terminal; the
                           image is kept (--state stores it) and the modules then
                           restart into Modbus operation
+
+The serial boot loader's flash (the bytes that arrive while it writes wait in its
+receive buffer):
+  --flash-ms MS           each received block takes MS ms to write before its ACK
+  --slow-block N:MS       block N (counted from 1 in the image) takes MS ms instead,
+                          as a sector erase does; repeat it for more blocks
+  --refuse-block N        block N is refused (NAK) the first time it arrives, as
+                          after a failed write; repeat it for more blocks
 
 Faults, per reply (P from 0 to 1; in the boot loader --drop and --corrupt also
 lose or garble a byte of a received block, and --delay delays its answers):

@@ -28,9 +28,11 @@ struct TSimOptions {
     int baud = 0;                 // 0: no line-time emulation
     TSimFaultConfig faults;
     quint32 seed = 0;
+    bool still = false; // inputs, analog values and the clock keep their values
     QString statePath;
     bool verbose = false;
     bool bootLoader = false; // start the line's modules in their serial boot loader
+    TSimFlashConfig flash;   // the serial boot loader's flash timing and refusals
     // The Ethernet boot loader: its interface and the firmware tag it reports.
     QString netIf;
     QString fwTag = QStringLiteral("OMGX");

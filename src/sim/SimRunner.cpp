@@ -27,7 +27,7 @@ TSimRunner::TSimRunner(const TSimOptions& options, std::function<void(const QStr
         const quint8 id = FOptions.ids[i];
         auto m = std::make_unique<TSimModule>(*FOptions.model, FOptions.sensors, id, FClock,
                                               FOptions.seed ^ (quint32(id) * 2654435761u));
-        AddStandardBehaviours(*m);
+        AddStandardBehaviours(*m, FOptions.still);
         const QString who = QStringLiteral("module %1").arg(id);
         TSimModule* module = m.get();
         m->OnEvent = [this, who, module](const QString& text) {
@@ -194,6 +194,8 @@ QStringList TSimRunner::Banner() const
     if (!sensors.isEmpty())
         head += QStringLiteral(", sensors %1").arg(sensors.join(','));
     head += QStringLiteral(", seed %1").arg(FOptions.seed);
+    if (FOptions.still)
+        head += QStringLiteral(", values still");
     lines.append(head);
     QStringList addresses;
     for (const auto& m : FModules) {
@@ -226,6 +228,18 @@ QStringList TSimRunner::Banner() const
                          .arg(f.splitGapMs)
                          .arg(f.garbage)
                          .arg(f.delayMs));
+    const TSimFlashConfig& flash = FOptions.flash;
+    if (flash.Any()) {
+        QStringList slow, refused;
+        for (auto it = flash.slowBlocks.cbegin(); it != flash.slowBlocks.cend(); ++it)
+            slow.append(QStringLiteral("%1:%2").arg(it.key()).arg(it.value()));
+        for (int block : flash.refuseBlocks)
+            refused.append(QString::number(block));
+        lines.append(QStringLiteral("boot loader flash: %1 ms a block, slow blocks %2, refused once %3")
+                         .arg(flash.writeMs)
+                         .arg(slow.isEmpty() ? QStringLiteral("none") : slow.join(','))
+                         .arg(refused.isEmpty() ? QStringLiteral("none") : refused.join(',')));
+    }
     if (FEthBoot)
         lines.append(FEthBoot->Describe());
     if (FState)

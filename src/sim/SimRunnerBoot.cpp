@@ -24,6 +24,7 @@ bool TSimRunner::EnterBootLoader(QString* why)
     TSimBootLoader::TConfig config;
     config.baud = FOptions.baud;
     config.faults = FOptions.faults;
+    config.flash = FOptions.flash;
     config.seed = FOptions.seed;
     config.logTraffic = FOptions.verbose;
     FBootLoader = std::make_unique<TSimBootLoader>(*FPty, config, FLog.get());

@@ -168,12 +168,22 @@ void TFrmFwUp::ChooseImage(const QString& fileName)
 
 void TFrmFwUp::cxButtonFwUpClick()
 {
-    // A path typed by hand (or changed since it was chosen) is read now.
+    // The path box names the image sent: a path typed by hand, changed since it was
+    // chosen or not readable then is read now, and an emptied box sends nothing (the
+    // upload then refuses to start, before the loader is woken).
     const QString path = cxButtonEditFile->text().trimmed();
-    if (!path.isEmpty() && path != FLoadedPath) {
+    if (path.isEmpty()) {
+        FLoadedPath.clear();
+        FUpload.ClearImage();
+    } else if (path != FLoadedPath || !FUpload.HasImage()) {
         FLoadedPath = path;
         FUpload.LoadImage(path);
     }
+    if (FUpload.HasImage())
+        AddLog(OwnResStr(TOwnRes::resFwImageSending)
+                   .arg(FUpload.ImageName())
+                   .arg(FUpload.ImageBytes())
+                   .arg(FUpload.BlockCount()));
     FUpload.Start(cxComboBoxComNo->currentText().trimmed());
 }
 

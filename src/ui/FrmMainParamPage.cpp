@@ -16,12 +16,24 @@
 #include <QVBoxLayout>
 
 namespace {
+// A command button at least 76 pixels wide and never narrower than its caption, in
+// whichever language it is shown: a fixed minimum would let the layout cut a longer
+// caption ("estore Defaul").
+class TCommandButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return AtLeast(QPushButton::sizeHint()); }
+    QSize minimumSizeHint() const override { return AtLeast(QPushButton::sizeHint()); }
+
+private:
+    static QSize AtLeast(QSize s) { return {qMax(s.width(), 76), s.height()}; }
+};
+
 QPushButton* CommandButton(QWidget* owner, const char* name, const QString& caption)
 {
-    auto* b = new QPushButton(caption, owner);
+    auto* b = new TCommandButton(caption, owner);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
-    b->setMinimumWidth(76);
     return b;
 }
 } // namespace
@@ -41,9 +53,17 @@ TFrmMainParamPage::TFrmMainParamPage(QWidget* parent) : QWidget(parent)
 
     RzToolbarParams = new QFrame(cxGroupBoxGridParam);
     RzToolbarParams->setObjectName(QStringLiteral("RzToolbarParams"));
-    auto* bar = new QHBoxLayout(RzToolbarParams);
-    bar->setContentsMargins(0, 0, 0, 0);
+    // Two rows: the module commands with the module's clock, then the configuration
+    // files and the logic switch; one row is too narrow for the English captions.
+    auto* rows = new QVBoxLayout(RzToolbarParams);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    auto* bar = new QHBoxLayout;
     bar->setSpacing(6);
+    auto* files = new QHBoxLayout;
+    files->setSpacing(6);
+    rows->addLayout(bar);
+    rows->addLayout(files);
     cxButtonRestart = CommandButton(RzToolbarParams, "cxButtonRestart", QStringLiteral("重   启"));
     cxButtonReset = CommandButton(RzToolbarParams, "cxButtonReset", QStringLiteral("恢复出厂"));
     RzSpacerReset = new QWidget(RzToolbarParams);
@@ -69,9 +89,10 @@ TFrmMainParamPage::TFrmMainParamPage(QWidget* parent) : QWidget(parent)
     bar->addStretch(1);
     cxButtonSaveConfig = CommandButton(RzToolbarParams, "cxButtonSaveConfig", OwnResStr(TOwnRes::resCptSaveConfig));
     cxButtonLoadConfig = CommandButton(RzToolbarParams, "cxButtonLoadConfig", OwnResStr(TOwnRes::resCptLoadConfig));
-    bar->addWidget(cxButtonSaveConfig);
-    bar->addWidget(cxButtonLoadConfig);
-    bar->addWidget(cxCheckBoxCondition);
+    files->addWidget(cxButtonSaveConfig);
+    files->addWidget(cxButtonLoadConfig);
+    files->addStretch(1);
+    files->addWidget(cxCheckBoxCondition);
     box->addWidget(RzToolbarParams);
 
     cxSplitter2 = new QSplitter(Qt::Vertical, cxGroupBoxGridParam);

@@ -37,10 +37,13 @@ enum class TCoreText : int {
     FwUpFail,          // "升级失败", status of a failed serial firmware upgrade
     FwFailRefused,     // block %1 refused %2 times
     FwFailSilent,      // no answer for %2 s to block %1
+    FwFailEndRefused,  // the end of the transfer refused %1 times
+    FwFailEndSilent,   // no answer for %1 s to the end of the transfer
     FwFailCancelled,   // the receiver sent CAN CAN
     FwImageTooLarge,   // file %1 has %2 bytes, at most %3
     FwImageUnreadable, // file %1 cannot be read: %2
     FwImageMissing,    // no image chosen
+    FwImageEmpty,      // file %1 has no bytes
     // The network firmware upgrade (server log lines, the dialog's steps).
     FwPortBeOccupied, // "端口被占用"
     FwRequestFile,    // "请求文件"
@@ -60,6 +63,8 @@ enum class TCoreText : int {
     FwClosed,         // the dialog that ran the transfer was closed
     // The report pane.
     EmptyValue, // "数值为空，未写入": a box the write needs is empty
+    // The serial link.
+    LineEchoes, // the serial line echoes what is sent
 // The configuration files.
 #define VEKIO_CONFIG_TEXT(id, en) id,
 #include "ConfigCoreTexts.inc"

@@ -209,6 +209,22 @@ TEST(CliReportLogic, ReportSetKeepsTheModulesValuesAndChecksBeforeWriting)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     r = Cli(sim, {"report", "set", "temp", "--high", "40"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    // The timed trigger, which the report pane has no button for, is named in either
+    // language; a trigger of none is left blank.
+    for (const auto& [lang, timed] : {std::pair{"en", "timed"}, std::pair{"zh", "定时上报"}}) {
+        r = Cli(sim, {"--lang", lang, "report"});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        QStringList ai1, temp;
+        for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n'))) {
+            const QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (cells.value(0) == QLatin1String("ai1"))
+                ai1 = cells;
+            if (cells.value(0) == QLatin1String("temp"))
+                temp = cells;
+        }
+        EXPECT_EQ(ai1.value(3), QString::fromUtf8(timed)) << r.out.toStdString();
+        EXPECT_EQ(temp.mid(3, 2), (QStringList{"-10", "40"})) << r.out.toStdString();
+    }
 
     struct Refused {
         QStringList args;

@@ -88,7 +88,7 @@ TEST(CliTest, NoModuleToConnectToGivesStatusThree)
     EXPECT_EQ(Cli({"--serial", "/nonexistent/tty", "--model", "11", "read"}).status, 3);
 }
 
-TEST(CliTest, ReadJsonCarriesRowsLabelsIoAndRegisters)
+TEST(CliTest, ReadJsonCarriesRowsModuleIoAndRegisters)
 {
     TSimLauncher sim;
     ASSERT_TRUE(sim.Start({"--model", "DELTA-CX", "--sensors", "current,voltage,voltage,current"},
@@ -113,13 +113,15 @@ TEST(CliTest, ReadJsonCarriesRowsLabelsIoAndRegisters)
             EXPECT_EQ(v.toObject().value("values").toArray().size(), 4);
         }
     EXPECT_TRUE(serialRow);
-    const QJsonObject labels = o.value("labels").toObject();
-    EXPECT_TRUE(labels.value("cxLabel1").toString().startsWith(QStringLiteral("MCU Software Version:V")));
-    EXPECT_EQ(labels.value("cxLabel3").toString(), QStringLiteral("Dev Name:SIM-DELTA-CX-1"));
+    // The labels' values, without the captions of the window.
+    const QJsonObject module = o.value("module").toObject();
+    EXPECT_EQ(module.value("firmware").toString(), QStringLiteral("V1.2.3"));
+    EXPECT_EQ(module.value("name").toString(), QStringLiteral("SIM-DELTA-CX-1"));
     const QJsonObject io = o.value("io").toObject();
     EXPECT_EQ(io.value("di").toArray().size(), 4);
     EXPECT_EQ(io.value("do").toArray().size(), 4);
-    EXPECT_EQ(io.value("analog").toArray().size(), 4); // one meter per channel
+    // One object per channel, named by the sensor fitted to it.
+    EXPECT_EQ(io.value("analog").toObject().keys(), (QStringList{"current1", "current4", "voltage2", "voltage3"}));
     int reports = 0, logic = 0;
     for (const QJsonValue& v : o.value("registers").toArray()) {
         reports += v.toObject().value("kind").toString() == QLatin1String("report");
@@ -128,15 +130,12 @@ TEST(CliTest, ReadJsonCarriesRowsLabelsIoAndRegisters)
     EXPECT_EQ(logic, 8);
     EXPECT_EQ(reports, 31);
 
-    const CliRun zh = Cli(
-        Tcp(sim, {"--model", "17", "--sensors", "current,voltage,voltage,current", "--lang", "zh", "--json", "read"}));
-    EXPECT_TRUE(QJsonDocument::fromJson(zh.out)
-                    .object()
-                    .value("labels")
-                    .toObject()
-                    .value("cxLabel1")
-                    .toString()
-                    .startsWith(QStringLiteral("MCU软件版本:V")));
+    // The table keeps the captions, in the language of the run; the JSON says the same in any.
+    const QStringList zhArgs{"--model", "17", "--sensors", "current,voltage,voltage,current", "--lang", "zh"};
+    const CliRun zh = Cli(Tcp(sim, zhArgs + QStringList{"--json", "read"}));
+    EXPECT_EQ(QJsonDocument::fromJson(zh.out).object().value("module").toObject().value("firmware").toString(),
+              QStringLiteral("V1.2.3"));
+    EXPECT_TRUE(Cli(Tcp(sim, zhArgs + QStringList{"read"})).out.contains("firmware  MCU软件版本:V1.2.3\n"));
 }
 
 TEST(CliTest, SetOutputRawAndCommands)
@@ -314,6 +313,14 @@ TEST(CliTest, PeerThatHangsUpMakesEveryCommandFail)
     for (const QJsonValue& v : rows)
         EXPECT_FALSE(v.toObject().value("read").toBool(true)) << v.toObject().value("row").toString().toStdString();
     EXPECT_GT(o.value("lost").toInt(), 10);
+    // Nor anything the module shows: each of the model's keys is there, and null.
+    const QJsonObject module = o.value("module").toObject();
+    EXPECT_EQ(module.keys(), (QStringList{"clock", "firmware", "hardware", "name", "weekday"}));
+    for (const QString& key : module.keys())
+        EXPECT_TRUE(module.value(key).isNull()) << key.toStdString();
+    for (const char* states : {"di", "do"})
+        for (const QJsonValue& v : o.value("io").toObject().value(states).toArray())
+            EXPECT_TRUE(v.isNull()) << states;
 }
 
 TEST(CliTest, UnansweredRequestsGiveStatusFour)

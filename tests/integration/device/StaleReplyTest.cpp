@@ -1,128 +1,7 @@
 #include "CoreHarness.h"
-#include "Oracle.h"
 #include "PtyPair.h"
+#include "RowCheck.h"
 #include "util/HexText.h"
-
-#include <QEventLoop>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-
-namespace {
-
-// A gateway between the core and a module that sends every reply twice, the copy
-// 5 ms after the original (loopback only).
-class TDuplicatingPeer {
-public:
-    explicit TDuplicatingPeer(quint16 modulePort) : FModulePort(modulePort)
-    {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* client = FServer.nextPendingConnection())
-                Join(client);
-        });
-    }
-    quint16 Port() const { return FServer.serverPort(); }
-
-private:
-    void Join(QTcpSocket* client)
-    {
-        auto* module = new QTcpSocket(client);
-        module->connectToHost(QHostAddress::LocalHost, FModulePort);
-        // Small writes go out at once rather than wait for the peer's delayed ACK.
-        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        module->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        QObject::connect(client, &QTcpSocket::readyRead, module,
-                         [client, module] { module->write(client->readAll()); });
-        QObject::connect(module, &QTcpSocket::readyRead, client, [client, module] {
-            const QByteArray reply = module->readAll();
-            // Written through at once, as a gateway on its own host would.
-            client->write(reply);
-            client->flush();
-            QTimer::singleShot(5, client, [c = QPointer<QTcpSocket>(client), reply] {
-                if (c && c->state() == QAbstractSocket::ConnectedState) {
-                    c->write(reply);
-                    c->flush();
-                }
-            });
-        });
-        QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-    }
-
-    QTcpServer FServer;
-    quint16 FModulePort;
-};
-
-// Until the queue runs empty, with an event loop that never sleeps: the timers of
-// the gateway and of the core fire on time, as in the window.
-bool WaitIdleLive(TDeviceCore& core, int ms)
-{
-    if (core.Queue().IsEmpty())
-        return true;
-    QEventLoop loop;
-    QObject::connect(&core, &TDeviceCore::QueueIdle, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return core.Queue().IsEmpty();
-}
-
-void ClearRows(TDeviceCore& core)
-{
-    for (const auto& row : core.Grid().Rows())
-        for (int i = 0; i < row->EditorCount(); ++i)
-            row->SetValue(i, QString());
-}
-
-// Rows that show a value show the module's value. Counts the rows the module's
-// registers give a non-empty value, and how many of them show one.
-struct TRowCount {
-    int known = 0;
-    int filled = 0;
-};
-TRowCount CheckRowsAgainstModule(TDeviceCore& core, TSimLauncher& sim, int model)
-{
-    sim.Stop();
-    const QMap<quint16, quint16> regs = sim.Settings(model, 1);
-    EXPECT_FALSE(regs.isEmpty());
-    TRowCount n;
-    for (const auto& row : core.Grid().Rows()) {
-        if (!row->Visible() || !row->Binding())
-            continue;
-        const auto expected = ExpectedRow(*row->Binding(), regs);
-        const auto empty = [](const QString& v) { return v.isEmpty(); };
-        if (!expected || std::all_of(expected->begin(), expected->end(), empty))
-            continue; // nothing to tell a read row from an unread one
-        ++n.known;
-        const QStringList values = row->Values().mid(0, expected->size());
-        if (std::all_of(values.begin(), values.end(), empty))
-            continue;
-        ++n.filled;
-        EXPECT_EQ(values, *expected) << row->Name().toStdString();
-    }
-    return n;
-}
-
-} // namespace
-
-// Every reply comes twice: the copy is never taken for the next request's answer.
-TEST(StaleReplyTest, DuplicatedRepliesAreNeverTakenForTheNextRequest)
-{
-    CoreHarness h(17);
-    TSimLauncher sim;
-    ASSERT_TRUE(sim.Start(h.SimArgs(), TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
-    TDuplicatingPeer peer(sim.Port());
-    ASSERT_TRUE(h.UseTcp(peer.Port()));
-
-    ClearRows(*h.Core);
-    h.Core->dxBarLargeButtonQueryClick();
-    ASSERT_TRUE(WaitIdleLive(*h.Core, 120000));
-    EXPECT_EQ(h.Core->Queue().TimedOutTotal(), 0);
-    EXPECT_EQ(h.Core->ExceptionTotal(), 0);
-    const TRowCount n = CheckRowsAgainstModule(*h.Core, sim, 17);
-    EXPECT_GT(n.known, 10);
-    EXPECT_EQ(n.filled, n.known); // the duplicates cost nothing
-}
 
 // Every reply comes just after its request was given up (at a quarter of the real
 // pacing): it never lands on the next request.
@@ -132,7 +11,8 @@ TEST(StaleReplyTest, RepliesLaterThanTheTimeOutAreNeverTakenForTheNextRequest)
     TSimLauncher sim;
     // Ticks come every 375 ms: a request is given up 1125 ms after it went out and
     // the next one goes out at 1500 ms, before this reply.
-    ASSERT_TRUE(sim.Start(h.SimArgs({"--delay", "1600"}), TSimLauncher::TTransports::TcpOnly)) << sim.Error().toStdString();
+    ASSERT_TRUE(sim.Start(h.SimArgs({"--delay", "1600"}), TSimLauncher::TTransports::TcpOnly))
+        << sim.Error().toStdString();
     ASSERT_TRUE(h.UseTcp(sim.Port()));
 
     ClearRows(*h.Core);

@@ -2,6 +2,7 @@
 #include "link/TcpChannel.h"
 #include "link/ModbusRtu.h"
 #include "log/MemoryLogPane.h"
+#include "util/DelayMs.h"
 #include "util/HexText.h"
 
 #include <QPointer>
@@ -232,4 +233,45 @@ TEST_F(TcpChannel, PeerCloseIsADisconnectWithoutWarning)
     ASSERT_NE(again, nullptr);
     again->write(kRead);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
+}
+
+// A gateway that sends a reply twice: the copy comes in the same write, or while the
+// receiver of the reply waits in a nested event loop (as the core's pause after a
+// read reply does) and the socket signals nothing for it. Before the next request
+// goes out the copy is handed out, never left to be taken for that request's reply.
+TEST_F(TcpChannel, ACopyOfAReplyIsHandedOutBeforeTheNextRequestGoesOut)
+{
+    enum TWhen { SameWrite, WhileTheReceiverWaits };
+    for (const TWhen when : {SameWrite, WhileTheReceiverWaits}) {
+        SCOPED_TRACE(when == SameWrite ? "same write" : "while the receiver waits");
+        delivered.clear();
+        QPointer<QTcpSocket> peer = ConnectPeer();
+        ASSERT_NE(peer, nullptr);
+        int deliveredAtSend = -1;
+        bool held = false;
+        channel.SetOnRcvModbus([&](QObject*, const TrModbusRtuRcv& r) {
+            delivered.append(r);
+            if (delivered.size() != 1)
+                return;
+            if (when == WhileTheReceiverWaits) {
+                peer->write(kRead);
+                held = WaitUntilMs([&] { return channel.Socket()->bytesAvailable() >= kRead.size(); }, 5000);
+            } else {
+                held = WaitUntilMs([&] { return channel.SilentMs() >= TTcpChannel::ReplyGuardMs; }, 5000);
+            }
+            // What the queue does before the next request: ask until the link lets it go.
+            if (!WaitUntilMs([&] { return channel.SendHoldMs(AppendCrc(BuildReadRequest(1, 3, 7, 1))) == 0; }, 5000))
+                return;
+            deliveredAtSend = int(delivered.size());
+            channel.SendFrame(AppendCrc(BuildReadRequest(1, 3, 7, 1)));
+        });
+        peer->write(when == SameWrite ? kRead + kRead : kRead);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredAtSend >= 0; }, 10000)) << "the next request never went out";
+        EXPECT_TRUE(held);
+        EXPECT_EQ(deliveredAtSend, 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 8; }, 5000));
+        EXPECT_EQ(peer->readAll(), AppendCrc(BuildReadRequest(1, 3, 7, 1)));
+        EXPECT_EQ(delivered.size(), 2);
+        channel.Close();
+    }
 }

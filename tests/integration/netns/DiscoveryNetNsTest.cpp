@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,55 @@ TEST(DiscoveryNetNs, CliSearchAndAtOrdersRoundTrip)
     r = Cli({"at", "198.18.0.99", "AT+NAME", "--wait", "500"});
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(r.err.contains("no module at 198.18.0.99"));
+}
+
+// search and at print in the language of the run; JSON keeps its machine words.
+TEST(DiscoveryNetNs, CliSearchAndAtPrintInTheLanguageOfTheRun)
+{
+    TNetNs ns;
+    NETNS_OR_SKIP(ns);
+    TSimLauncher sim;
+    ASSERT_TRUE(StartModule(sim, ns, ns.ModuleIp(), {"--model", "LAMDA-NW", "--id", "4", "--mac", "02AABBCC0004"}))
+        << sim.Error().toStdString();
+    const QString ip = ns.ModuleIp();
+    const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+
+    struct TCase {
+        QStringList args;
+        int status;
+        QStringList english, chinese; // lines printed, on stdout or stderr
+    };
+    const QString module = QStringLiteral("%1 ").arg(ip, -15) + QStringLiteral("%1 ").arg("hall 4", -20) +
+                           QStringLiteral("02AABBCC0004 4");
+    const TCase cases[] = {
+        {{"at", ip, "AT+NAME=hall 4"}, 0, {ip + " AT+NAME=hall 4: ok (+OK)"}, {ip + " AT+NAME=hall 4：成功（+OK）"}},
+        {{"search", "--wait", "1000"},
+         0,
+         {"IP              NAME                 MAC          ID", module, "1 module(s) answered"},
+         // The heading keeps its columns: 名称 takes four terminal cells.
+         {"IP              名称                 MAC          ID", module, "共 1 个模块应答"}},
+        {{"at", ip, "AT+BOGUS"}, 4, {ip + " AT+BOGUS: refused (ERR)"}, {ip + " AT+BOGUS：被拒绝（ERR）"}},
+        {{"at", "198.18.0.99", "AT+NAME", "--wait", "500"},
+         4,
+         {"vekio-cli: no module at 198.18.0.99 answered the search for \"NET-IO\""},
+         {"vekio-cli: 198.18.0.99 处没有模块应答 \"NET-IO\" 的搜索"}},
+    };
+    for (const bool chinese : {false, true})
+        for (const TCase& c : cases) {
+            const QStringList args = QStringList{"--lang", chinese ? "zh" : "en"} + c.args;
+            const CliRun r = Cli(args);
+            ASSERT_EQ(r.status, c.status) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+            const QString printed = QString::fromUtf8(r.out) + r.err;
+            const QStringList lines = printed.split(QLatin1Char('\n'));
+            for (const QString& line : chinese ? c.chinese : c.english)
+                EXPECT_TRUE(lines.contains(line))
+                    << args.join(' ').toStdString() << ": no line \"" << line.toStdString() << "\"\n"
+                    << printed.toStdString();
+            EXPECT_EQ(printed.contains(cjk), chinese) << args.join(' ').toStdString() << "\n" << printed.toStdString();
+        }
+    const CliRun json = Cli({"--lang", "zh", "at", ip, "AT+BOGUS", "--json"});
+    EXPECT_EQ(json.status, 4);
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["status"].toString(), "refused") << json.out.toStdString();
 }
 
 TEST(DiscoveryNetNs, AHeldPortNamesItsHolderAndABindFailureIsLogged)

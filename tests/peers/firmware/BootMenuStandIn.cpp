@@ -1,10 +1,12 @@
 #include "BootMenuStandIn.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <cerrno>
 #include <unistd.h>
 
-TBootMenuStandIn::TBootMenuStandIn(const QString& outputFile) : FOutputFile(outputFile)
+TBootMenuStandIn::TBootMenuStandIn(const QString& outputFile, const QStringList& rxOptions)
+    : FOutputFile(outputFile), FRxOptions(rxOptions)
 {
     FNotifier = std::make_unique<QSocketNotifier>(FPty.MasterFd(), QSocketNotifier::Read);
     connect(FNotifier.get(), &QSocketNotifier::activated, this, &TBootMenuStandIn::OnMasterReadable);
@@ -53,10 +55,15 @@ void TBootMenuStandIn::OnMasterReadable()
             return;
         FState = Rx;
         WriteMaster("C");
-        // rx writes only below its working directory (its restricted mode).
-        FRx.setWorkingDirectory(QFileInfo(FOutputFile).path());
-        FRx.start(QStringLiteral("rx"), {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("-y"),
-                                         QFileInfo(FOutputFile).fileName()});
+        // rx's own request follows a second later, as a loader repeats its requests
+        // (sooner, both would reach the sender as one chunk "CC").
+        QTimer::singleShot(CrcRequestIntervalMs, this, [this] {
+            // rx writes only below its working directory (its restricted mode).
+            FRx.setWorkingDirectory(QFileInfo(FOutputFile).path());
+            FRx.start(QStringLiteral("rx"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("-y")} + FRxOptions +
+                          QStringList{QFileInfo(FOutputFile).fileName()});
+        });
         return;
     case Rx:
         if (FRx.state() == QProcess::Running)

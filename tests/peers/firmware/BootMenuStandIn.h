@@ -9,11 +9,14 @@
 // A boot loader made of a small menu of our own in front of lrzsz's XModem-CRC
 // receiver: on the master side of a pseudo-terminal pair it answers any byte with
 // the menu, "F" with the confirmation, and on "Y" sends one "C" and hands the line
-// to `rx -c` (whose own requests then start the transfer).
+// to `rx -c` (whose own requests then start the transfer). `rxOptions` go to rx
+// besides (its --errors N refuses a block every N bytes, as a noisy line would).
 class TBootMenuStandIn : public QObject {
     Q_OBJECT
 public:
-    explicit TBootMenuStandIn(const QString& outputFile);
+    static constexpr int CrcRequestIntervalMs = 1000;
+
+    explicit TBootMenuStandIn(const QString& outputFile, const QStringList& rxOptions = {});
     ~TBootMenuStandIn() override;
 
     QString PortPath() const { return FPty.SlavePath(); }
@@ -30,6 +33,7 @@ private:
     std::unique_ptr<QSocketNotifier> FNotifier;
     QProcess FRx;
     QString FOutputFile;
+    QStringList FRxOptions;
     enum { Menu, Confirm, Rx } FState = Menu;
     bool FRxDone = false;
     int FRxExit = -1;

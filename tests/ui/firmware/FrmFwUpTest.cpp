@@ -1,6 +1,7 @@
 // The serial upgrade window as a user meets it: captions in both languages, the
 // steps, and an upload into the simulator's boot loader with its percentage.
 #include "ui/FrmFwUp.h"
+#include "PtyPair.h"
 #include "SimLauncher.h"
 #include "WaitUntil.h"
 #include "app/LanguageFile.h"
@@ -112,10 +113,62 @@ TEST_F(FrmFwUpFixture, PathHintPortFailureAndTooLargeImage)
     EXPECT_FALSE(w.Upload().HasImage());
     EXPECT_TRUE(LogText(w).contains("4096")) << qPrintable(LogText(w));
 
+    // With an image that fits, the port is what fails.
+    w.Upload().SetMaxImageBytes(4096);
+    w.ChooseImage(big);
+    ASSERT_TRUE(w.Upload().HasImage());
     w.cxComboBoxComNo->setEditText(dir.filePath("no-such-port"));
     QTest::mouseClick(w.cxButtonFwUp, Qt::LeftButton);
     EXPECT_EQ(w.RzStatusPane1->text(), QStringLiteral("Serial port open failed"));
     EXPECT_EQ(w.FeStatus(), sCommErr);
+}
+
+// The loader erases its flash once its menu is answered: "Start Update" goes to the
+// port only with an image read from the path box as it stands, and says which.
+TEST_F(FrmFwUpFixture, StartNeedsAReadableImageFromThePathBoxAndNamesIt)
+{
+    QTemporaryDir dir;
+    auto file = [&](const char* name, int size) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(size, 'g'));
+        return path;
+    };
+    const QString good = file("good.bin", 1000), empty = file("empty.bin", 0), missing = dir.filePath("gone.bin");
+    struct Case {
+        const char* name;
+        QString chosen;    // through the file dialog
+        const char* typed; // then in the path box (nullptr: left as chosen)
+        bool starts;
+        QString says;
+    };
+    const Case cases[] = {
+        {"an empty file", empty, nullptr, false, "empty.bin is empty"},
+        {"a file that cannot be read", missing, nullptr, false, "Cannot read firmware file " + missing},
+        {"the path box emptied after a good image", good, "", false, "Please choose the firmware file first"},
+        {"an unreadable path typed over a good image", good, "/nonexistent/fw.bin", false, "/nonexistent/fw.bin"},
+        {"a good image", good, nullptr, true, "Firmware file to send: " + good + " (1000 bytes, 8 blocks)"},
+    };
+    for (const Case& c : cases) {
+        TPtyPair line;
+        ASSERT_TRUE(line.IsOpen());
+        TFrmFwUp w;
+        w.ChooseImage(c.chosen);
+        if (c.typed)
+            w.cxButtonEditFile->setText(QString::fromUtf8(c.typed));
+        w.cxComboBoxComNo->setEditText(line.SlavePath());
+        QTest::mouseClick(w.cxButtonFwUp, Qt::LeftButton);
+        EXPECT_TRUE(LogText(w).contains(c.says)) << c.name << ": " << qPrintable(LogText(w));
+        EXPECT_EQ(w.Upload().MyComm().OpenStatus(), c.starts) << c.name;
+        EXPECT_EQ(w.RzStatusPane1->text(), c.starts ? QStringLiteral("Please repower") : QStringLiteral("Not Start"))
+            << c.name;
+        // The reminder tick: the wake-up byte reaches the line only from a started upload.
+        w.Upload().Timer1Timer();
+        EXPECT_EQ(line.Read(1, c.starts ? 5000 : 0), c.starts ? QByteArray("H") : QByteArray()) << c.name;
+        w.Upload().Stop();
+        G().GSerialMode = smNormal;
+    }
 }
 
 TEST_F(FrmFwUpFixture, UploadIntoTheSimulatorShowsStepsPercentAndSuccess)

@@ -51,20 +51,27 @@ TEST(CliCaptions, EveryRowAndLabelOfTheCommandLineReadsAsInTheWindow)
                 EXPECT_EQ(v.toObject().value("caption").toString(), OneLine(grid->EditorCaption(row, 0)))
                     << what << ", " << row.toStdString();
             }
-            // The module's labels: the window's caption, then what the module reported.
-            const QJsonObject labels = read.value("labels").toObject();
-            int compared = 0;
-            for (const char* name : {"cxLabel1", "cxLabel3", "cxLabel6"}) {
-                const QLabel* label = w.IoPage()->findChild<QLabel*>(QLatin1String(name));
-                if (!labels.contains(QLatin1String(name)) || !label)
-                    continue;
-                ++compared;
-                EXPECT_FALSE(label->text().isEmpty()) << what << ", " << name;
-                EXPECT_TRUE(labels.value(QLatin1String(name)).toString().startsWith(label->text()))
-                    << what << ", " << name << ": " << labels.value(QLatin1String(name)).toString().toStdString()
-                    << " / " << label->text().toStdString();
+            // The module's labels in the table, under the key of their value in the JSON: the
+            // window's caption, then what the module reported.
+            const CliRun table = Cli(QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.Port())} +
+                                     setup.SimArgs() + QStringList{"--lang", l.lang, "read"});
+            ASSERT_EQ(table.status, 0) << what << ": " << table.err.toStdString();
+            const QStringList lines = QString::fromUtf8(table.out).split(QLatin1Char('\n'));
+            const QJsonObject module = read.value("module").toObject();
+            const struct {
+                const char* key;
+                const char* label;
+            } labels[] = {{"firmware", "cxLabel1"}, {"name", "cxLabel3"}, {"hardware", "cxLabel6"}};
+            for (const auto& k : labels) {
+                const QLabel* label = w.IoPage()->findChild<QLabel*>(QLatin1String(k.label));
+                ASSERT_TRUE(label) << what << ", " << k.label;
+                EXPECT_FALSE(label->text().isEmpty()) << what << ", " << k.label;
+                const QString want = QStringLiteral("  %1  %2%3")
+                                         .arg(QLatin1String(k.key), -8)
+                                         .arg(label->text(), module.value(QLatin1String(k.key)).toString());
+                EXPECT_TRUE(lines.contains(want)) << what << ": no line \"" << want.toStdString() << "\"\n"
+                                                  << table.out.toStdString();
             }
-            EXPECT_GE(compared, 2) << what;
         }
     }
 }

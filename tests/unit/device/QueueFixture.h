@@ -35,7 +35,7 @@ public:
     {
         return FBaud ? SerialPacingMs(TRequestQueue::BaudOf(*FBaud), request) : TcpPacingMs;
     }
-    int SendHoldMs() override { return 0; }
+    int SendHoldMs(const QByteArray&) override { return 0; }
     void RequestTimedOut() override {}
     TRichEditCtrl* LinkLog() const override { return nullptr; }
 
@@ -74,7 +74,7 @@ public:
     void TimedOut(const TDataBind& r) override { timedOut.append(r.ToSendBuf); }
     void Refused(const TDataBind& r) override { refused.append(r.ToSendBuf); }
     void ReplySeen(TReplySeen kind) override { seen.append(kind); }
-    int SendHoldMs() override
+    int SendHoldMs(const TDataBind&) override
     {
         if (onHoldAsked)
             onHoldAsked();

@@ -155,6 +155,48 @@ TEST(SimLiving, InputsChangeOverTimeAndRepeatWithTheSeed)
         EXPECT_EQ(qPopulationCount(quint8(a[i] ^ a[i - 1])), 1) << i;
 }
 
+// With --still every read shows the same inputs, analog values and clock, however
+// long the module runs; a written clock holds the time written. The same module
+// without it moves, so the comparison can tell.
+TEST(SimLiving, StillModulesKeepInputsAnalogValuesAndClock)
+{
+    struct Case {
+        int model;
+        TSimSensor sensor;
+        struct Read {
+            quint8 fn;
+            quint16 start, count;
+        };
+        QList<Read> reads; // inputs, analog values, clock
+    } cases[] = {
+        {13, ssVoltage, {{2, 32, 4}, {3, 80, 1}, {3, 88, 2}, {3, 106, 4}}},
+        {17, ssCurrent, {{2, 32, 4}, {3, 96, 4}, {3, 106, 4}}},
+        {19, ssCurrent, {{2, 1024, 8}, {3, 25069, 1}, {3, 25077, 1}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool still : {true, false}) {
+            TModuleFixture f(c.model, c.sensor, 1, 7, still);
+            auto snapshot = [&f, &c] {
+                QByteArray all;
+                for (const auto& r : c.reads)
+                    all.append(f.Ask(PduRead(r.fn, r.start, r.count)).data);
+                return all;
+            };
+            const QByteArray first = snapshot();
+            bool moved = false;
+            for (int step = 0; step < 40; ++step) {
+                f.clock.ms += TSimLivingValues::InputStepMs;
+                moved = moved || snapshot() != first;
+            }
+            EXPECT_EQ(moved, !still) << "model " << c.model << (still ? ", still" : "");
+        }
+    }
+    TModuleFixture f(11, ssCurrent, 1, 7, true);
+    ASSERT_EQ(f.Ask(Pdu16(106, BytesToRegisters(Hex("25 06 29 23 59 58 00 03")))).fn, 16);
+    f.clock.ms += 60000;
+    EXPECT_EQ(f.Ask(PduRead(3, 106, 4)).data, Hex("25 06 29 23 59 58 00 07")); // the weekday follows the date
+}
+
 TEST(SimLogic, FollowAndThresholdRulesDriveTheOutputs)
 {
     TModuleFixture f(13, ssVoltage);

@@ -28,6 +28,8 @@ TEST(SimOptions, TheDoneCommandLine)
     EXPECT_EQ(o.tcpPort, 28899);
     EXPECT_EQ(o.seed, 4242u);
     EXPECT_FALSE(o.faults.Any());
+    EXPECT_FALSE(o.still);
+    EXPECT_TRUE(Parse("--still").options.still);
 }
 
 TEST(SimOptions, DefaultsModelsSensorsAndEndpoints)

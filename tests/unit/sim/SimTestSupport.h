@@ -96,11 +96,12 @@ struct TModuleFixture {
     TScriptedClock clock;
     std::unique_ptr<TSimModule> module;
 
-    explicit TModuleFixture(int model, TSimSensor sensor = ssCurrent, quint8 address = 1, quint32 seed = 7)
+    explicit TModuleFixture(int model, TSimSensor sensor = ssCurrent, quint8 address = 1, quint32 seed = 7,
+                            bool still = false)
     {
         const TSimModelInfo* info = FindSimModel(model);
         module = std::make_unique<TSimModule>(*info, SpreadSensors(*info, {sensor}), address, clock, seed);
-        AddStandardBehaviours(*module);
+        AddStandardBehaviours(*module, still);
     }
     TReply Ask(const QByteArray& pdu) { return ::Ask(*module, module->Address(), pdu); }
 };
