@@ -3,6 +3,7 @@
 #include "CliOutput.h"
 #include "CliSearch.h"
 #include "CliSession.h"
+#include "app/ResourceStrings.h"
 #include "config/ConfigClone.h"
 #include "config/ModelCheck.h"
 #include "device/DeviceCore.h"
@@ -51,18 +52,16 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
             bindings.append(search.Trx().UdpSvr().Binding(i).IP);
     } // the search port is free again before the clone
     if (found.isEmpty())
-        return Fail(ExitFailed, QStringLiteral("no module answered the search for \"%1\" on port %2 within %3 ms: "
-                                               "nothing done")
-                                    .arg(options.word)
-                                    .arg(options.searchPort)
-                                    .arg(options.waitMs));
+        return Fail(
+            ExitFailed,
+            OwnResStr(TOwnRes::resCliCfgNoAnswerSearch).arg(options.word).arg(options.searchPort).arg(options.waitMs));
     std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
         return QHostAddress(a.ip).toIPv4Address() < QHostAddress(b.ip).toIPv4Address();
     });
 
     const QString model = ModelCatalog::NameOf(file.model);
     if (!FOpt.json)
-        Out(QStringLiteral("%1 module(s) answered the search for \"%2\"\n").arg(found.size()).arg(options.word));
+        Out(OwnResStr(TOwnRes::resCliCfgSearchAnswered).arg(found.size()).arg(options.word) + QLatin1Char('\n'));
     QList<TConfigTarget> targets;
     QStringList other, unusable, unchecked;
     QJsonArray list;
@@ -71,8 +70,8 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
         if (!f.address) {
             // No Modbus address to reach it at: neither checked nor written.
             verdict = QStringLiteral("unusable");
-            reason = QStringLiteral("device id \"%1\" is not an address 1..253").arg(f.idText);
-            line = QStringLiteral("%1: not usable").arg(f.ip);
+            reason = OwnResStr(TOwnRes::resCliCfgBadDeviceId).arg(f.idText);
+            line = OwnResStr(TOwnRes::resCliCfgNotUsable).arg(f.ip);
             unusable << f.ip;
         } else {
             const TConfigTarget target{*f.address, f.ip, FOpt.tcpPort};
@@ -82,11 +81,11 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
             switch (check.verdict) {
             case TModelCheck::Same: targets.append(target); break;
             case TModelCheck::Other:
-                line = target.Text() + QStringLiteral(": skipped: other model");
+                line = OwnResStr(TOwnRes::resCliCfgOtherModel).arg(target.Text());
                 other << target.Text();
                 break;
             case TModelCheck::Unreachable:
-                line = target.Text() + QStringLiteral(": not checked");
+                line = OwnResStr(TOwnRes::resCliCfgNotChecked).arg(target.Text());
                 unchecked << target.Text();
                 break;
             }
@@ -96,7 +95,7 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
             f.json["reason"] = reason;
         list.append(f.json);
         if (!FOpt.json && !line.isEmpty())
-            Out(QStringLiteral("%1 (%2)\n").arg(line, TerminalSafeText(reason)));
+            Out(OwnResStr(TOwnRes::resCliCfgTargetStatus).arg(line, TerminalSafeText(reason)) + QLatin1Char('\n'));
     }
     FCore->DropNetModule();
 
@@ -106,9 +105,9 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
                                 {"tcpPort", FOpt.tcpPort},
                                 {"bindings", bindings},
                                 {"found", list}};
-    extras.summary = {{QStringLiteral("skipped (other model)"), other},
-                      {QStringLiteral("not checked"), unchecked},
-                      {QStringLiteral("not usable"), unusable}};
+    extras.summary = {{OwnResStr(TOwnRes::resCliCfgSkippedOther), other},
+                      {OwnResStr(TOwnRes::resCliCfgUnchecked), unchecked},
+                      {OwnResStr(TOwnRes::resCliCfgUnusable), unusable}};
     // A module that may be of the model but was not reached leaves the clone undone.
     extras.failed = !unchecked.isEmpty() || !unusable.isEmpty();
     if (targets.isEmpty()) {
@@ -119,8 +118,7 @@ int TCliSession::RunConfigCloneFromSearch(const QString& path, const TConfigData
                               {"total", 0},
                               {"search", extras.search}},
                   QString());
-        return Fail(ExitFailed,
-                    QStringLiteral("no %1 among the %2 module(s) found: nothing done").arg(model).arg(found.size()));
+        return Fail(ExitFailed, OwnResStr(TOwnRes::resCliCfgNoneOfModel).arg(model).arg(found.size()));
     }
     return CloneTo(path, file, targets, extras);
 }

@@ -3,6 +3,7 @@
 #include "CliReport.h"
 #include "CliSession.h"
 #include "app/ResourceStrings.h"
+#include "config/ConfigRules.h"
 #include "device/DeviceCore.h"
 #include "link/ProcessValues.h"
 
@@ -475,6 +476,12 @@ int TCliSession::RunLogicSet(int i)
     if (v.contains(QStringLiteral("reserved")))
         row.reserved = v.value(QStringLiteral("reserved"));
 
+    // The rules a configuration file's logic rows meet: a row set here can be saved
+    // and applied again.
+    const LogicCodec::TLogicEncoded encoded = LogicCodec::Encode(model, rows.Choice(i), FCore->NumberLocale());
+    if (encoded.status == LogicCodec::TLogicEncoded::Ok)
+        if (const QString why = ConfigRules::CheckLogic(model, encoded.cmd); !why.isEmpty())
+            return Fail(ExitUsage, OwnResStr(TOwnRes::resCliCfgLogicRefused).arg(i + 1).arg(why));
     const TWriteOutcome o = FCore->LogicSetClick(i);
     switch (o.kind) {
     case TWriteOutcome::Sent: break;

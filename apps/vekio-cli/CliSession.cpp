@@ -3,6 +3,8 @@
 #include "CliOutput.h"
 #include "CliReport.h"
 #include "app/ResourceStrings.h"
+#include "device/ConfigPlan.h"
+#include "config/ConfigRules.h"
 #include "device/DeviceCore.h"
 #include "link/ProcessValues.h"
 #include "monitor/IoCsvRecorder.h"
@@ -200,6 +202,12 @@ int TCliSession::RunSet()
     const QStringList values = FOpt.args.mid(1);
     if (values.size() != row->EditorCount())
         return Fail(ExitUsage, OwnResStr(TOwnRes::resCliRowValues).arg(row->Name()).arg(row->EditorCount()));
+    // The rules of a configuration file's values: what set writes, a saved file carries.
+    const ConfigRules::TRowCheck check = ConfigRules::CheckRow(*row, values);
+    if (check.verdict == ConfigRules::TRowCheck::Refused && ConfigPlan::IsSetting(*row))
+        return Fail(ExitUsage, check.message);
+    if (check.verdict == ConfigRules::TRowCheck::Cut)
+        Err(QStringLiteral("vekio-cli: %1\n").arg(OwnResStr(TOwnRes::resCliCfgSetCut).arg(row->Name(), check.message)));
     switch (FCore->EditRow(row->Name(), values)) {
     case TEditResult::Sent: break;
     case TEditResult::NotConnected:

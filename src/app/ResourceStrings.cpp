@@ -64,6 +64,9 @@ const TOwnRes CoreTextKeys[] = {
     TOwnRes::resWarnEmptyValue,
     TOwnRes::resHintLineEchoes,
     TOwnRes::resHintPeerRepeats,
+#define VEKIO_CONFIG_TEXT(id, en) TOwnRes::res##id,
+#include "util/ConfigCoreTexts.inc"
+#undef VEKIO_CONFIG_TEXT
 };
 static_assert(std::size(CoreTextKeys) == std::size_t(CoreTextCount));
 

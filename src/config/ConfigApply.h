@@ -5,10 +5,13 @@
 #include <QObject>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class TDeviceCore;
 class TDataBind;
+struct TRequestTrace;
 struct TrModbusRtuRcv;
 
 // What became of one setting in an apply.
@@ -17,15 +20,32 @@ struct TConfigRowResult {
         Verified,   // written and read back equal
         Unchanged,  // the module already had the value
         Refused,    // the value does not suit the module: nothing was written
-        Unverified, // written, but reads back otherwise (or could not be read back)
-        Pending,    // written last; takes effect when the module applies it
-        NotWritten, // not acknowledged, or held back after a failure
-        Skipped,    // an identity row without consent, or a row not chosen
+        Unverified, // sent, but not known to be held: no reply, or read back otherwise
+        Pending,    // written last and acknowledged; not read back as written on this connection
+        NotWritten, // the request never left (held back, or the module stopped answering first)
+        Skipped,    // an identity row without consent, a row not chosen, a reserved register
         Planned,    // a dry run: would be written
+        Cut,        // a free text written cut to its registers, and read back so
+    };
+    // What lies behind the outcome, for scripts (a stable value each) and the texts.
+    enum TDetail {
+        None,
+        NoReply,       // Unverified: the request went out, no reply came
+        OtherValue,    // Unverified: the module shows another value
+        NotReadBack,   // Unverified: answered, but the read-back could not be made
+        AfterRestart,  // Pending: the module's new setting takes effect when it restarts
+        NotSent,       // NotWritten: the request never went out
+        HeldBack,      // NotWritten: a connection-cutting row after a failure
+        ModuleRefused, // NotWritten: the module answered with an exception
     };
     QString name, caption, oldText, newText;
     TOutcome outcome = NotWritten;
     QString reason;
+    TDetail detail = None;
+    // The register contents of a change (the module's, the file's): a front end shows
+    // a logic row from them in its own words.
+    TConfigChange::TPart part = TConfigChange::Setting;
+    QByteArray oldBytes, newBytes;
 };
 
 struct TApplyOptions {
@@ -48,12 +68,22 @@ struct TApplyResult {
     QString error;
     QList<TConfigRowResult> rows;
 
+    // What the plan could not check (said with every apply).
+    QStringList notes;
+
     bool Ok() const { return status == Verified || status == DryRun; }
     int Count(TConfigRowResult::TOutcome outcome) const;
-    // "verified: 5 written and verified, 30 unchanged, 2 skipped".
+    int Count(TConfigRowResult::TDetail detail) const;
+    // "verified: 5 written and verified, 30 unchanged, 2 skipped", in the language
+    // of the core's texts.
     QString Summary() const;
+    // The stable machine values of JSON output: "verified", "not-written", …
     static QString StatusName(TStatus status);
     static QString OutcomeName(TConfigRowResult::TOutcome outcome);
+    static QString DetailName(TConfigRowResult::TDetail detail);
+    // The words shown to people: "verified", "unverified: sent, no reply", …
+    static QString StatusText(TStatus status);
+    static QString OutcomeText(const TConfigRowResult& row);
 };
 
 // Saving, comparing and applying configuration files on the module the device core
@@ -88,19 +118,34 @@ private:
     void OnFrame(const TrModbusRtuRcv& reply);
     void OnFailed(const TDataBind& request);
     bool WaitIdle();
-    // Writes the changes, one request each; false when the module stopped answering.
+    // Writes the changes, one request each, and says what became of each request;
+    // false when the module stopped answering.
     bool Write(const QList<const TConfigChange*>& changes, QList<TConfigRowResult>& results, int& done, int total);
+    // The writes under way tell their progress once the reply that acknowledged one
+    // has been handled (never from inside the reply's own handling).
+    void ReportProgress();
+    // The value the module shows now, as the change would write it (empty when the
+    // read did not give it).
+    QByteArray ModuleBytes(const TConfigChange& change) const;
     bool ReadsBack(const TConfigChange& change) const;
 
     TDeviceCore& FCore;
     TModuleWords FWords;
-    QSet<quint16> FAcked;            // first registers of acknowledged writes
-    QHash<quint16, QString> FFailed; // first register of a failed request: why
-    QSet<quint16> FExceptions;       // first registers the module answered with an exception
-    int FFailures = 0;
+    QSet<quint16> FExceptions; // first registers the module answered with an exception
     int FUnanswered = 0;
     bool FLost = false;
     QString FLostText;
     QString FLastWarning;
     std::function<void(int, int)> FProgress;
+    // The batch of writes under way: what became of each request, and how far the
+    // progress was told.
+    struct TWriting {
+        bool active = false;
+        int done = 0; // writes acknowledged before the batch
+        int total = 0;
+        int told = -1;
+        std::vector<std::shared_ptr<TRequestTrace>> traces;
+        int Acknowledged() const;
+    };
+    TWriting FWriting;
 };

@@ -2,6 +2,7 @@
 
 #include "device/DeviceCore.h"
 #include "link/ProcessValues.h"
+#include "util/CoreTexts.h"
 #include "util/Ipv4Text.h"
 
 namespace {
@@ -16,22 +17,17 @@ bool Address(const QString& text, int& address)
 }
 
 // Points the core at a network module; false when it cannot be reached.
-bool SelectNetwork(TDeviceCore& core, const TConfigTarget& t)
+bool SelectNetwork(TDeviceCore& core, const TConfigTarget& t, quint16 port)
 {
-    return core.UseNetModule(t.ip, t.Port(), t.address, kConnectMs);
+    return core.UseNetModule(t.ip, port, t.address, kConnectMs);
 }
 
 } // namespace
 
 QString TConfigTarget::Text() const
 {
-    return ip.isEmpty() ? QStringLiteral("address %1").arg(address)
-                        : QStringLiteral("%1 (address %2)").arg(ip).arg(address);
-}
-
-quint16 TConfigTarget::Port() const
-{
-    return port != 0 ? port : G().GNetPort;
+    return ip.isEmpty() ? CoreText(TCoreText::CfgTargetAddress).arg(address)
+                        : CoreText(TCoreText::CfgTargetNet).arg(ip).arg(address);
 }
 
 namespace ConfigClone {
@@ -55,7 +51,7 @@ bool ParseTargets(const QString& text, QList<TConfigTarget>& targets, QString& e
         }
         for (const TConfigTarget& other : targets)
             if (other.address == t.address && other.ip == t.ip) {
-                error = QStringLiteral("%1 is given twice").arg(t.Text());
+                error = QStringLiteral("%1 is given twice").arg(item.trimmed());
                 return false;
             }
         targets.append(t);
@@ -68,7 +64,7 @@ bool ParseTargets(const QString& text, QList<TConfigTarget>& targets, QString& e
 }
 
 QList<TCloneResult> Run(TDeviceCore& core, TConfigApply& apply, const TConfigData& file,
-                        const QList<TConfigTarget>& targets, bool dryRun,
+                        const QList<TConfigTarget>& targets, bool dryRun, quint16 netPort,
                         const std::function<void(const TCloneResult&)>& done)
 {
     QList<TCloneResult> out;
@@ -78,16 +74,17 @@ QList<TCloneResult> Run(TDeviceCore& core, TConfigApply& apply, const TConfigDat
     for (const TConfigTarget& t : targets) {
         TCloneResult r{t, {}};
         bool selected = true;
+        const quint16 port = t.port != 0 ? t.port : netPort;
         if (t.ip.isEmpty()) {
             if (!core.OnSerialLine()) {
                 selected = false;
-                r.result.error = QStringLiteral("a serial address needs a serial connection");
+                r.result.error = CoreText(TCoreText::CfgSerialTarget);
             } else {
                 core.cxTextEditUartPropertiesChange(QString::number(t.address));
             }
-        } else if (!SelectNetwork(core, t)) {
+        } else if (!SelectNetwork(core, t, port)) {
             selected = false;
-            r.result.error = QStringLiteral("cannot connect to %1:%2").arg(t.ip).arg(t.Port());
+            r.result.error = CoreText(TCoreText::CfgCannotConnect).arg(t.ip).arg(port);
         }
         if (selected) {
             r.result = apply.ApplyConfig(file, options);

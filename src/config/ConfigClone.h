@@ -10,10 +10,9 @@
 struct TConfigTarget {
     int address = 0;
     QString ip;       // empty: the serial line
-    quint16 port = 0; // the module's Modbus TCP port; 0: the port in use (GNetPort)
+    quint16 port = 0; // the module's Modbus TCP port; 0: the clone's port
 
     QString Text() const;
-    quint16 Port() const;
 };
 
 struct TCloneResult {
@@ -29,8 +28,10 @@ namespace ConfigClone {
 // Parses "1,7,9" (addresses 1..253) or "IP:ADDRESS" items; false with the reason.
 bool ParseTargets(const QString& text, QList<TConfigTarget>& targets, QString& error);
 
+// Network targets without a port of their own are reached at `netPort`: always that
+// port, whatever a module read or written on the way says its listening port is.
 QList<TCloneResult> Run(TDeviceCore& core, TConfigApply& apply, const TConfigData& file,
-                        const QList<TConfigTarget>& targets, bool dryRun,
+                        const QList<TConfigTarget>& targets, bool dryRun, quint16 netPort,
                         const std::function<void(const TCloneResult&)>& done = nullptr);
 
 } // namespace ConfigClone

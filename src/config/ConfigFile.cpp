@@ -1,13 +1,17 @@
 #include "ConfigFile.h"
 
 #include "model/GridCatalog.h"
+#include "util/CoreTexts.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -50,23 +54,45 @@ bool ReadFlags(const QJsonValue& v, bool (&flags)[4])
 
 const char* const kLogicFields[] = {"input", "output", "action", "condition", "threshold", "reserved"};
 
+// {"hex": "D6D0CEC4"}: the bytes of a text row that is no plain text.
+std::optional<QByteArray> HexValue(const QJsonValue& v)
+{
+    const QJsonObject o = v.toObject();
+    const QJsonValue hex = o.value(QStringLiteral("hex"));
+    if (!v.isObject() || o.size() != 1 || !hex.isString())
+        return std::nullopt;
+    const QString digits = hex.toString();
+    if (digits.size() % 2 != 0)
+        return std::nullopt;
+    for (QChar c : digits) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return std::nullopt;
+    }
+    return QByteArray::fromHex(digits.toLatin1());
+}
+
 QString ParseSettings(const QJsonValue& v, QList<TConfigRow>& rows)
 {
     if (!v.isObject())
-        return QStringLiteral("\"settings\" is not an object");
+        return CoreText(TCoreText::CfgSettingsNotObject);
     const QJsonObject o = v.toObject();
     for (auto it = o.begin(); it != o.end(); ++it) {
-        TConfigRow row{it.key(), {}};
+        TConfigRow row{it.key(), {}, std::nullopt};
         if (it->isString()) {
             row.values.append(it->toString());
         } else if (it->isArray() && !it->toArray().isEmpty()) {
             for (const QJsonValue& e : it->toArray()) {
                 if (!e.isString())
-                    return QStringLiteral("setting %1: every value is a text").arg(it.key());
+                    return CoreText(TCoreText::CfgSettingNotText).arg(it.key());
                 row.values.append(e.toString());
             }
+        } else if (it->isObject()) {
+            row.bytes = HexValue(*it);
+            if (!row.bytes)
+                return CoreText(TCoreText::CfgSettingBadHex).arg(it.key());
         } else {
-            return QStringLiteral("setting %1: a text or a list of texts expected").arg(it.key());
+            return CoreText(TCoreText::CfgSettingNoText).arg(it.key());
         }
         rows.append(row);
     }
@@ -76,21 +102,21 @@ QString ParseSettings(const QJsonValue& v, QList<TConfigRow>& rows)
 QString ParseReport(const QJsonValue& v, QMap<quint16, QList<quint16>>& report)
 {
     if (!v.isObject())
-        return QStringLiteral("\"report\" is not an object");
+        return CoreText(TCoreText::CfgReportNotObject);
     const QJsonObject o = v.toObject();
     for (auto it = o.begin(); it != o.end(); ++it) {
         bool ok = false;
         const uint reg = it.key().toUInt(&ok);
         if (!ok || reg > 0xFFFF)
-            return QStringLiteral("report: \"%1\" is no register number").arg(it.key());
+            return CoreText(TCoreText::CfgReportBadRegister).arg(it.key());
         const QJsonArray words = it->toArray();
         if (!it->isArray() || words.isEmpty() || words.size() > 4)
-            return QStringLiteral("report register %1: a list of one to four register values expected").arg(reg);
+            return CoreText(TCoreText::CfgReportBadList).arg(reg);
         QList<quint16> list;
         for (const QJsonValue& w : words) {
             const auto n = WholeIn(w, 0, 0xFFFF);
             if (!n)
-                return QStringLiteral("report register %1: register values are whole numbers 0..65535").arg(reg);
+                return CoreText(TCoreText::CfgReportBadWord).arg(reg);
             list.append(quint16(*n));
         }
         report.insert(quint16(reg), list);
@@ -102,25 +128,137 @@ QString ParseLogic(const QJsonValue& v, QList<LogicCodec::TLogicCmd>& logic)
 {
     const QJsonArray rows = v.toArray();
     if (!v.isArray() || rows.size() != LogicCodec::RowCount)
-        return QStringLiteral("\"logic\" is a list of %1 rows").arg(LogicCodec::RowCount);
+        return CoreText(TCoreText::CfgLogicCount).arg(LogicCodec::RowCount);
+    // Each entry names its row; an entry without "row" is the row of its place.
+    std::vector<std::optional<LogicCodec::TLogicCmd>> byRow(LogicCodec::RowCount);
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject r = rows[i].toObject();
+        int number = i + 1;
+        if (r.contains(QStringLiteral("row"))) {
+            const auto n = WholeIn(r.value(QStringLiteral("row")), 1, LogicCodec::RowCount);
+            if (!n)
+                return CoreText(TCoreText::CfgLogicBadRow).arg(i + 1).arg(LogicCodec::RowCount);
+            number = *n;
+        }
+        if (byRow[number - 1])
+            return CoreText(TCoreText::CfgLogicRowTwice).arg(number);
         int f[6] = {};
         for (int k = 0; k < 6; ++k) {
             const int hi = k < 4 ? 0xFF : 0xFFFF;
             const auto n = WholeIn(r.value(QLatin1String(kLogicFields[k])), 0, hi);
             if (!n)
-                return QStringLiteral("logic row %1: \"%2\" is a whole number 0..%3")
-                    .arg(i + 1)
-                    .arg(QLatin1String(kLogicFields[k]))
-                    .arg(hi);
+                return CoreText(TCoreText::CfgLogicBadField).arg(number).arg(QLatin1String(kLogicFields[k])).arg(hi);
             f[k] = *n;
         }
-        logic.append(LogicCodec::TLogicCmd{quint8(f[0]), quint8(f[1]), quint8(f[2]), quint8(f[3]), quint16(f[4]),
-                                           quint16(f[5])});
+        byRow[number - 1] =
+            LogicCodec::TLogicCmd{quint8(f[0]), quint8(f[1]), quint8(f[2]), quint8(f[3]), quint16(f[4]), quint16(f[5])};
     }
+    for (const auto& cmd : byRow)
+        logic.append(*cmd); // eight entries, eight distinct rows: every row is there
     return {};
 }
+
+// The JSON reader keeps the last of two equal keys in one object; a file that says
+// two things of one setting is refused instead. `json` has been parsed without an
+// error already: only its structure is followed here, with a stack of its own.
+class TDuplicateKeys {
+public:
+    explicit TDuplicateKeys(const QByteArray& json) : FJson(json) {}
+
+    // The first key given twice in one object, with the object's place; nothing
+    // when every key is given once.
+    std::optional<std::pair<QString, QString>> Find()
+    {
+        std::vector<TLevel> stack;
+        QString pending; // the place of the next value
+        while (FPos < FJson.size()) {
+            const char c = FJson[FPos];
+            if (c == '{' || c == '[') {
+                stack.push_back({c == '{', {}, Place(stack, pending), true, 0});
+                ++FPos;
+            } else if (c == '}' || c == ']') {
+                if (!stack.empty())
+                    stack.pop_back();
+                ++FPos;
+            } else if (c == '"') {
+                const QString text = String();
+                if (!stack.empty() && stack.back().object && stack.back().expectKey) {
+                    TLevel& top = stack.back();
+                    if (top.keys.contains(text))
+                        return std::pair{text, top.place};
+                    top.keys.insert(text);
+                    top.expectKey = false;
+                    pending = text;
+                }
+            } else if (c == ',') {
+                if (!stack.empty()) {
+                    stack.back().expectKey = stack.back().object;
+                    ++stack.back().index;
+                }
+                ++FPos;
+            } else {
+                ++FPos; // blanks, ':', numbers and literals
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct TLevel {
+        bool object;
+        QSet<QString> keys;
+        QString place;
+        bool expectKey;
+        int index;
+    };
+
+    static QString Place(const std::vector<TLevel>& stack, const QString& key)
+    {
+        if (stack.empty())
+            return QString();
+        const TLevel& top = stack.back();
+        const QString here = top.object ? key : QStringLiteral("%1[%2]").arg(top.place).arg(top.index);
+        return top.object && !top.place.isEmpty() ? top.place + QLatin1Char('.') + here : here;
+    }
+
+    // The text of the string at FPos (its opening quote), escapes decoded.
+    QString String()
+    {
+        QString out;
+        qsizetype start = ++FPos;
+        while (FPos < FJson.size() && FJson[FPos] != '"') {
+            if (FJson[FPos] != '\\') {
+                ++FPos;
+                continue;
+            }
+            out += QString::fromUtf8(FJson.mid(start, FPos - start));
+            const char e = FPos + 1 < FJson.size() ? FJson[FPos + 1] : '\0';
+            FPos += 2;
+            switch (e) {
+            case 'b': out += QLatin1Char('\b'); break;
+            case 'f': out += QLatin1Char('\f'); break;
+            case 'n': out += QLatin1Char('\n'); break;
+            case 'r': out += QLatin1Char('\r'); break;
+            case 't': out += QLatin1Char('\t'); break;
+            case 'u': {
+                bool ok = false;
+                const ushort unit = FJson.mid(FPos, 4).toUShort(&ok, 16);
+                out += QChar(ok ? unit : ushort(0xFFFD));
+                FPos += 4;
+                break;
+            }
+            default: out += QLatin1Char(e); break; // \" \\ \/
+            }
+            start = FPos;
+        }
+        out += QString::fromUtf8(FJson.mid(start, qMin(FPos, FJson.size()) - start));
+        ++FPos; // the closing quote
+        return out;
+    }
+
+    const QByteArray& FJson;
+    qsizetype FPos = 0;
+};
 
 ConfigFile::TParsed Refuse(const QString& why)
 {
@@ -144,35 +282,33 @@ TParsed Parse(const QByteArray& bytes)
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
     if (pe.error != QJsonParseError::NoError)
-        return Refuse(QStringLiteral("not a valid JSON file (%1 at byte %2)").arg(pe.errorString()).arg(pe.offset));
+        return Refuse(CoreText(TCoreText::CfgNotJson).arg(pe.errorString()).arg(pe.offset));
     if (!doc.isObject())
-        return Refuse(QStringLiteral("not a configuration file (no JSON object)"));
+        return Refuse(CoreText(TCoreText::CfgNoObject));
+    if (const auto twice = TDuplicateKeys(bytes).Find())
+        return Refuse(twice->second.isEmpty() ? CoreText(TCoreText::CfgKeyTwice).arg(twice->first)
+                                              : CoreText(TCoreText::CfgKeyTwiceIn).arg(twice->first, twice->second));
     const QJsonObject o = doc.object();
     if (o.value(QStringLiteral("format")).toString() != kFormatName)
-        return Refuse(QStringLiteral("not a configuration file (\"format\" is not \"%1\")").arg(kFormatName));
+        return Refuse(CoreText(TCoreText::CfgNotConfigFile).arg(kFormatName));
     const auto version = WholeIn(o.value(QStringLiteral("formatVersion")), 1, 1000000);
     if (!version)
-        return Refuse(QStringLiteral("\"formatVersion\" is missing or not a positive whole number"));
+        return Refuse(CoreText(TCoreText::CfgNoVersion));
     if (*version > FormatVersion)
-        return Refuse(QStringLiteral("the file has format version %1, written by a newer VekIO; this one reads "
-                                     "version %2 and older: update VekIO to load it")
-                          .arg(*version)
-                          .arg(FormatVersion));
+        return Refuse(CoreText(TCoreText::CfgNewerVersion).arg(*version).arg(FormatVersion));
 
     TConfigData d;
     d.original = o;
     const auto model = WholeIn(o.value(QStringLiteral("model")), ModelCatalog::FirstModel, ModelCatalog::LastModel);
     if (!model)
-        return Refuse(QStringLiteral("\"model\" is missing or not a model number %1..%2")
-                          .arg(ModelCatalog::FirstModel)
-                          .arg(ModelCatalog::LastModel));
+        return Refuse(CoreText(TCoreText::CfgNoModel).arg(ModelCatalog::FirstModel).arg(ModelCatalog::LastModel));
     d.model = *model;
     d.modelName = o.value(QStringLiteral("modelName")).toString();
     if (o.contains(QStringLiteral("channelFlags"))) {
         const QJsonObject f = o.value(QStringLiteral("channelFlags")).toObject();
         if (!ReadFlags(f.value(QStringLiteral("current")), d.flags.eletric) ||
             !ReadFlags(f.value(QStringLiteral("voltage")), d.flags.voltage))
-            return Refuse(QStringLiteral("\"channelFlags\" needs \"current\" and \"voltage\", four true/false each"));
+            return Refuse(CoreText(TCoreText::CfgBadFlags));
     }
     d.toolVersion = o.value(QStringLiteral("tool")).toString();
     d.savedAt = QDateTime::fromString(o.value(QStringLiteral("savedAt")).toString(), Qt::ISODate);
@@ -219,8 +355,9 @@ QByteArray Serialize(const TConfigData& d)
     for (const TGridRowDef& def : GridCatalog::Rows())
         settings.remove(QLatin1String(def.name));
     for (const TConfigRow& r : d.rows)
-        settings[r.name] =
-            r.values.size() == 1 ? QJsonValue(r.values[0]) : QJsonValue(QJsonArray::fromStringList(r.values));
+        settings[r.name] = r.bytes                ? QJsonValue(QJsonObject{{QStringLiteral("hex"), HexForm(*r.bytes)}})
+                           : r.values.size() == 1 ? QJsonValue(r.values[0])
+                                                  : QJsonValue(QJsonArray::fromStringList(r.values));
     o[QStringLiteral("settings")] = settings;
 
     if (d.report.isEmpty()) {
@@ -252,13 +389,32 @@ QByteArray Serialize(const TConfigData& d)
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
+std::optional<QByteArray> TextBytesOf(const QByteArray& registerBytes)
+{
+    QByteArray b = registerBytes;
+    while (!b.isEmpty() && b.back() == '\0')
+        b.chop(1);
+    if (!b.contains('\0')) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(b);
+        if (!decoder.hasError() && text.toUtf8() == b)
+            return std::nullopt;
+    }
+    return b;
+}
+
+QString HexForm(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
 TParsed Load(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return Refuse(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+        return Refuse(CoreText(TCoreText::CfgCannotRead).arg(path, f.errorString()));
     if (f.size() > kMaxFileBytes)
-        return Refuse(QStringLiteral("%1 is too large for a configuration file").arg(path));
+        return Refuse(CoreText(TCoreText::CfgTooLarge).arg(path));
     return Parse(f.read(kMaxFileBytes));
 }
 
@@ -272,14 +428,14 @@ bool Save(const QString& path, const TConfigData& data, QString& error)
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+        error = CoreText(TCoreText::CfgCannotWrite).arg(path, f.errorString());
         return false;
     }
     // The file may carry the module's passwords: for its owner's eyes only.
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = Serialize(out);
     if (f.write(bytes) != bytes.size() || !f.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+        error = CoreText(TCoreText::CfgCannotWrite).arg(path, f.errorString());
         return false;
     }
     return true;

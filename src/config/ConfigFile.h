@@ -18,6 +18,9 @@
 struct TConfigRow {
     QString name; // the row's objectName
     QStringList values;
+    // A text row whose register bytes are not a plain text (not UTF-8, or a zero byte
+    // inside): the bytes exactly, trailing zero padding left out; `values` is empty.
+    std::optional<QByteArray> bytes = std::nullopt;
     bool operator==(const TConfigRow&) const = default;
 };
 
@@ -41,8 +44,9 @@ struct TConfigData {
 };
 
 // Reading and writing the file: JSON in UTF-8, indented, keys in a fixed (sorted)
-// order. Reading checks the structure only; whether the values suit a module is the
-// apply's business.
+// order. Reading checks the structure only (a key given twice in one object refuses
+// the file); whether the values suit a module is the apply's business. A text row
+// whose bytes are no plain text is written as {"hex": "D6D0…"}.
 namespace ConfigFile {
 
 constexpr int FormatVersion = 1;
@@ -53,6 +57,13 @@ struct TParsed {
 };
 TParsed Parse(const QByteArray& bytes);
 QByteArray Serialize(const TConfigData& data);
+
+// The register bytes of a text row as the file keeps them: nothing when they are a
+// plain text (valid UTF-8 up to the zero padding), else the bytes without the
+// trailing zero bytes.
+std::optional<QByteArray> TextBytesOf(const QByteArray& registerBytes);
+// The file's form of such bytes: upper-case hex digits, no separators.
+QString HexForm(const QByteArray& bytes);
 
 // Reads a file; a missing or unreadable file is refused like a malformed one.
 TParsed Load(const QString& path);

@@ -1,9 +1,11 @@
 #include "ConfigPlan.h"
 
+#include "ConfigRules.h"
 #include "codec/GridRowEncoder.h"
 #include "codec/ReportCodec.h"
 #include "model/GridModel.h"
 #include "model/RegisterMap.h"
+#include "util/CoreTexts.h"
 
 namespace {
 
@@ -28,8 +30,18 @@ bool SameFlags(const ModelCatalog::TChannelFlags& a, const ModelCatalog::TChanne
 QString ModelText(int model)
 {
     const TModelInfo* m = ModelCatalog::Find(model);
-    return m ? QStringLiteral("%1 (model %2)").arg(QLatin1String(m->name)).arg(model)
-             : QStringLiteral("model %1").arg(model);
+    return m ? CoreText(TCoreText::CfgModelNamed).arg(QLatin1String(m->name)).arg(model)
+             : CoreText(TCoreText::CfgModelNumber).arg(model);
+}
+
+// The fitted channels alone ("V1 V2", "V1 I2 V3 V4"); empty without any.
+QString FittedText(const ModelCatalog::TChannelFlags& f)
+{
+    QStringList parts;
+    for (int i = 0; i < 4; ++i)
+        if (f.eletric[i] || f.voltage[i])
+            parts << QStringLiteral("%1%2").arg(f.eletric[i] ? "I" : "V").arg(i + 1);
+    return parts.join(QLatin1Char(' '));
 }
 
 QString SensorsText(const ModelCatalog::TChannelFlags& f)
@@ -38,75 +50,6 @@ QString SensorsText(const ModelCatalog::TChannelFlags& f)
     for (int i = 0; i < 4; ++i)
         parts << QStringLiteral("%1%2").arg(f.eletric[i] ? "I" : f.voltage[i] ? "V" : "-").arg(i + 1);
     return parts.join(QLatin1Char(' '));
-}
-
-// Why the words of a report register are out of range for it, empty when they fit.
-// Range registers hold a trigger mode and two limits, change registers one step.
-QString ReportRangeError(int model, const ModelCatalog::TChannelFlags& flags, quint16 reg, const QList<quint16>& w)
-{
-    using namespace ReportCodec;
-    const bool delta = ModelCatalog::InfoOf(model).reportPerChannel;
-    auto limits = [&](TReportKind kind, int first) -> QString {
-        for (int i = first; i < w.size(); ++i)
-            if (!InRange(kind, w[i]))
-                return QStringLiteral("value %1 is outside %2").arg(DecodeText(kind, w[i]), RangeHint(kind));
-        return {};
-    };
-    auto range = [&](TReportKind kind) -> QString {
-        if (w.size() != 3)
-            return QStringLiteral("a range takes three register values");
-        if (w[0] > tmTimed)
-            return QStringLiteral("trigger mode %1 is not 0..3").arg(w[0]);
-        return limits(kind, 1);
-    };
-    if (reg == Reg::TempRange)
-        return range(rkTemperature);
-    if (reg == Reg::TempChange)
-        return limits(rkTempChange, 0);
-    for (int n = 1; n <= (delta ? 4 : 2); ++n)
-        for (bool current : {false, true}) {
-            const bool isCurrent = delta ? current : flags.eletric[0];
-            const TReportKind kind = isCurrent ? rkCurrent : rkVoltage;
-            if (reg == Reg::ChannelRange(delta, n, current))
-                return range(kind);
-            if (reg == Reg::ChannelChange(delta, n, current))
-                return limits(kind, 0);
-        }
-    return {};
-}
-
-// Why a logic command cannot be a row of the model, empty when it can.
-QString LogicError(int model, const LogicCodec::TLogicCmd& c)
-{
-    using namespace LogicCodec;
-    if (c.condition == lcNone)
-        return {};
-    bool known = false;
-    for (const TLogicItem& item : Conditions(model))
-        known |= item.code == c.condition;
-    if (!known)
-        return QStringLiteral("condition %1 is not offered on this model").arg(c.condition);
-    const TLogicItem* input = nullptr;
-    const QVector<TLogicItem> inputs = Inputs(model, c.condition);
-    for (const TLogicItem& item : inputs)
-        if (item.code == c.input)
-            input = &item;
-    if (!input)
-        return QStringLiteral("input %1 does not go with condition %2").arg(c.input).arg(c.condition);
-    if (c.output >= OutputCount(model))
-        return QStringLiteral("output DO-%1 is not on this model (DO-1..DO-%2)")
-            .arg(c.output + 1)
-            .arg(OutputCount(model));
-    if (ActionEnabled(c.condition) && (c.action < laOpen || c.action > laToggle))
-        return QStringLiteral("action %1 is not 1..3").arg(c.action);
-    if (ThresholdEnabled(model, c.condition) && input->kind != tkNone) {
-        const ReportCodec::TReportKind kind = input->kind == tkTemperature ? ReportCodec::rkTemperature
-                                              : input->kind == tkVoltage   ? ReportCodec::rkVoltage
-                                                                           : ReportCodec::rkCurrent;
-        if (!ReportCodec::InRange(kind, c.threshold))
-            return RangeTextOf(input->kind);
-    }
-    return {};
 }
 
 QList<const TDataBind*> EntriesOf(const TRegisterMap& map, std::initializer_list<TDtaType> types)
@@ -183,12 +126,21 @@ QList<const TDataBind*> LogicEntries(const TRegisterMap& map)
 void FillSettings(TConfigData& data, const TGridModel& grid, const TRegisterMap& map, const TModuleWords& words)
 {
     data.rows.clear();
-    for (const auto& row : grid.Rows())
-        if (IsSetting(*row))
-            data.rows.append({row->Name(), row->Values()});
+    for (const auto& row : grid.Rows()) {
+        if (!IsSetting(*row))
+            continue;
+        TConfigRow r{row->Name(), row->Values(), std::nullopt};
+        // What a text row holds exactly: its shown text drops bytes it cannot show.
+        if (row->Binding()->DataType == Tstring && words.texts.contains(row->Name())) {
+            r.bytes = ConfigFile::TextBytesOf(words.texts.value(row->Name()));
+            if (r.bytes)
+                r.values.clear();
+        }
+        data.rows.append(r);
+    }
     data.report.clear();
     for (const TDataBind* e : ReportEntries(map))
-        if (words.report.contains(e->StartAddr))
+        if (words.report.contains(e->StartAddr) && !ConfigRules::IsReservedReport(map.Model(), e->StartAddr))
             data.report.insert(e->StartAddr, words.report.value(e->StartAddr));
     data.logic.clear();
     const QList<const TDataBind*> logic = LogicEntries(map);
@@ -204,80 +156,134 @@ QString WordsText(const QList<quint16>& words)
     return parts.join(QStringLiteral(", "));
 }
 
-QString LogicText(int model, const LogicCodec::TLogicCmd& c)
+QString TextOfBytes(const QByteArray& registerBytes)
+{
+    const std::optional<QByteArray> bytes = ConfigFile::TextBytesOf(registerBytes);
+    if (bytes)
+        return QStringLiteral("hex:") + ConfigFile::HexForm(*bytes);
+    return ValueCodec::Utf8Text(registerBytes).value_or(QString());
+}
+
+QString LogicText(int model, const LogicCodec::TLogicCmd& c,
+                  const std::function<QString(const LogicCodec::TLogicItem&)>& itemText)
 {
     using namespace LogicCodec;
     if (c.condition == lcNone)
-        return QStringLiteral("off");
-    auto textOf = [](const QVector<TLogicItem>& items, quint8 code) {
+        return CoreText(TCoreText::CfgLogicOff);
+    auto itemOf = [](const QVector<TLogicItem>& items, quint8 code) -> const TLogicItem* {
         for (const TLogicItem& item : items)
             if (item.code == code)
-                return item.text;
-        return QString::number(code);
+                return &item;
+        return nullptr;
     };
-    QString text = QStringLiteral("%1: %2 → DO-%3")
-                       .arg(textOf(Conditions(model), c.condition), textOf(Inputs(model, c.condition), c.input))
-                       .arg(c.output + 1);
+    const QVector<TLogicItem> conditions = Conditions(model), inputs = Inputs(model, c.condition), actions = Actions();
+    const TLogicItem* condition = itemOf(conditions, c.condition);
+    const TLogicItem* input = itemOf(inputs, c.input);
+    const TLogicItem* action = itemOf(actions, c.action);
+    auto name = [&itemText](const TLogicItem* item, quint8 code) {
+        return !item ? QString::number(code) : itemText ? itemText(*item) : item->text;
+    };
+    QString text =
+        QStringLiteral("%1: %2 → DO-%3").arg(name(condition, c.condition), name(input, c.input)).arg(c.output + 1);
     if (ActionEnabled(c.condition))
-        text += QStringLiteral(", %1").arg(textOf(Actions(), c.action));
-    if (ThresholdEnabled(model, c.condition))
-        text += QStringLiteral(", threshold %1").arg(c.threshold);
+        text += CoreText(TCoreText::CfgListSep) + name(action, c.action);
+    if (ThresholdEnabled(model, c.condition)) {
+        // In the unit of the input, as the logic rows show it; a raw number where the
+        // input is none of the list's.
+        QString threshold = QString::number(c.threshold);
+        if (input && input->kind != tkNone) {
+            const ReportCodec::TReportKind kind = input->kind == tkTemperature ? ReportCodec::rkTemperature
+                                                  : input->kind == tkVoltage   ? ReportCodec::rkVoltage
+                                                                               : ReportCodec::rkCurrent;
+            const char* unit = input->kind == tkTemperature ? " ℃" : input->kind == tkVoltage ? " V" : " mA";
+            threshold = ReportCodec::DecodeText(kind, c.threshold) + QString::fromUtf8(unit);
+        }
+        text += CoreText(TCoreText::CfgLogicThreshold).arg(threshold);
+    }
     return text;
 }
 
-TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChannelFlags& flags, const TGridModel& grid,
-                  const TRegisterMap& map, const TModuleWords& current, bool serial)
+namespace {
+
+// Build and Check: `current` is the module as read, nullptr before it is read.
+TConfigPlan Compare(const TConfigData& file, int model, const ModelCatalog::TChannelFlags& flags,
+                    const TGridModel& grid, const TRegisterMap& map, const TModuleWords* current, bool serial)
 {
     TConfigPlan plan;
     if (file.model != model) {
-        plan.error =
-            QStringLiteral("the file is for %1, the module is %2").arg(ModelText(file.model), ModelText(model));
+        plan.error = CoreText(TCoreText::CfgOtherModel).arg(ModelText(file.model), ModelText(model));
         return plan;
     }
     if (!SameFlags(file.flags, flags)) {
-        plan.error = QStringLiteral("the file was saved with analog channels %1, the module is set up with %2")
-                         .arg(SensorsText(file.flags), SensorsText(flags));
+        plan.error = CoreText(TCoreText::CfgOtherSensors).arg(SensorsText(file.flags), SensorsText(flags));
         return plan;
     }
+    // The module cannot tell which sensors it has: only the channel flags given were
+    // compared.
+    if (const QString fitted = FittedText(flags); !fitted.isEmpty())
+        plan.notes << CoreText(TCoreText::CfgSensorsNote).arg(fitted);
+    // A refusal that a module holding the value would turn into "unchanged" waits for
+    // the module.
+    auto refuse = [&](const QString& name, const QString& why, bool holdable) {
+        if (!holdable || current)
+            plan.refused.append({name, why});
+    };
 
     for (const TConfigRow& fr : file.rows) {
         const TGridRow* row = grid.Row(fr.name);
         if (!row || row->Name() != fr.name)
-            plan.refused.append({fr.name, QStringLiteral("no such setting")});
+            plan.refused.append({fr.name, CoreText(TCoreText::CfgNoSuchSetting)});
         else if (!IsSetting(*row))
-            plan.refused.append({fr.name, QStringLiteral("not a setting of this module")});
-        else if (fr.values.size() != row->EditorCount())
+            plan.refused.append({fr.name, CoreText(TCoreText::CfgNotASetting)});
+        else if (fr.bytes && row->Binding()->DataType != Tstring)
+            plan.refused.append({fr.name, CoreText(TCoreText::CfgBytesNotText)});
+        else if (!fr.bytes && fr.values.size() != row->EditorCount())
             plan.refused.append(
-                {fr.name,
-                 QStringLiteral("takes %1 value(s), the file has %2").arg(row->EditorCount()).arg(fr.values.size())});
+                {fr.name, CoreText(TCoreText::CfgTakesValues).arg(row->EditorCount()).arg(fr.values.size())});
     }
     for (const auto& row : grid.Rows()) {
         const TConfigRow* fr = file.Row(row->Name());
-        if (!fr || !IsSetting(*row) || fr->values.size() != row->EditorCount())
+        if (!fr || !IsSetting(*row))
             continue;
-        const ValueCodec::TEncoded wanted = GridRowEncoder::Encode(*row, fr->values, 0);
-        if (wanted.kind != ValueCodec::TEncoded::Data) {
-            plan.refused.append({row->Name(), wanted.kind == ValueCodec::TEncoded::Rejected
-                                                  ? wanted.message
-                                                  : QStringLiteral("an empty value writes nothing")});
+        const bool text = row->Binding()->DataType == Tstring;
+        if (fr->bytes ? !text : fr->values.size() != row->EditorCount())
             continue;
-        }
-        const ValueCodec::TEncoded now = GridRowEncoder::Encode(*row, 0);
-        if (now.kind == ValueCodec::TEncoded::Data && now.bytes == wanted.bytes) {
+        // What the module holds, by the bytes: the shown text of a text row can hide
+        // some of them.
+        std::optional<QByteArray> now;
+        if (current && text && current->texts.contains(row->Name()))
+            now = current->texts.value(row->Name()).leftJustified(2 * row->Binding()->Len, '\0', true);
+        else if (current)
+            now = ConfigRules::HeldBytes(*row, row->Values());
+        const std::optional<QByteArray> held = ConfigRules::HeldBytes(*row, fr->values, fr->bytes);
+        if (now && held && *now == *held) {
             plan.unchanged.append(row->Name());
             continue;
         }
+        const ConfigRules::TRowCheck check = ConfigRules::CheckRow(*row, fr->values, fr->bytes);
+        if (check.verdict == ConfigRules::TRowCheck::Refused || check.verdict == ConfigRules::TRowCheck::Empty) {
+            refuse(row->Name(), check.message, check.holdable);
+            continue;
+        }
+        if (!current)
+            continue;
         TConfigChange c;
         c.name = row->Name();
         c.caption = row->Caption(0);
         // Passwords are written, never shown.
         const bool secret = IsSecretRow(c.name);
-        c.oldText = secret ? kHidden : row->Values().join(QStringLiteral(" / "));
-        c.newText = secret ? kHidden : fr->values.join(QStringLiteral(" / "));
+        const QString moduleText = text && now ? TextOfBytes(*now) : row->Values().join(QStringLiteral(" / "));
+        const QString fileText = fr->bytes ? TextOfBytes(*fr->bytes) : fr->values.join(QStringLiteral(" / "));
+        c.oldText = secret ? kHidden : moduleText;
+        c.newText = secret ? kHidden : fileText;
         c.identity = IsIdentityRow(c.name);
         c.cutsConnection = CutsConnection(c.name, serial);
+        c.cut = check.verdict == ConfigRules::TRowCheck::Cut;
+        if (c.cut)
+            c.note = check.message;
         c.entry = row->Binding();
-        c.bytes = wanted.bytes;
+        c.bytes = check.bytes;
+        c.oldBytes = now.value_or(QByteArray());
         plan.changes.append(c);
     }
 
@@ -286,60 +292,86 @@ TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChann
         const QString name = QStringLiteral("report %1").arg(it.key());
         const TDataBind* entry = map.Entry(it.key());
         if (!entry || !report.contains(entry)) {
-            plan.refused.append({name, QStringLiteral("no such report register on this module")});
+            plan.refused.append({name, CoreText(TCoreText::CfgNoSuchReport)});
             continue;
         }
         if (it->size() != entry->Len) {
-            plan.refused.append(
-                {name, QStringLiteral("takes %1 register value(s), the file has %2").arg(entry->Len).arg(it->size())});
+            plan.refused.append({name, CoreText(TCoreText::CfgReportTakes).arg(entry->Len).arg(it->size())});
             continue;
         }
-        if (const QString why = ReportRangeError(model, flags, it.key(), *it); !why.isEmpty()) {
-            plan.refused.append({name, why});
+        // What the module does with these is its own business: never written.
+        if (ConfigRules::IsReservedReport(model, it.key())) {
+            plan.ignored.append({name, CoreText(TCoreText::CfgReportReserved).arg(it.key())});
             continue;
         }
-        const auto now = current.report.find(it.key());
-        if (now != current.report.end() && *now == *it) {
+        const auto now = current ? current->report.find(it.key()) : QMap<quint16, QList<quint16>>::const_iterator();
+        const bool known = current && now != current->report.end();
+        if (known && *now == *it) {
             plan.unchanged.append(name);
             continue;
         }
+        if (const QString why = ConfigRules::CheckReport(model, flags, it.key(), *it); !why.isEmpty()) {
+            refuse(name, why, true);
+            continue;
+        }
+        if (!current)
+            continue;
         TConfigChange c;
         c.part = TConfigChange::Report;
         c.name = c.caption = name;
-        c.oldText = now != current.report.end() ? WordsText(*now) : QString();
+        c.oldText = known ? WordsText(*now) : QString();
         c.newText = WordsText(*it);
         c.entry = entry;
         c.bytes = WordBytes(*it);
+        c.oldBytes = known ? WordBytes(*now) : QByteArray();
         plan.changes.append(c);
     }
 
     if (!file.logic.isEmpty()) {
         const QList<const TDataBind*> logic = LogicEntries(map);
         if (logic.size() != file.logic.size())
-            plan.refused.append({QStringLiteral("logic"), QStringLiteral("this module has no logic rows")});
+            plan.refused.append({QStringLiteral("logic"), CoreText(TCoreText::CfgNoLogic)});
         for (int i = 0; i < file.logic.size() && logic.size() == file.logic.size(); ++i) {
             const QString name = QStringLiteral("logic %1").arg(i + 1);
             const LogicCodec::TLogicCmd& cmd = file.logic[i];
-            if (const QString why = LogicError(model, cmd); !why.isEmpty()) {
-                plan.refused.append({name, why});
-                continue;
-            }
-            const auto now = current.logic.find(i);
-            if (now != current.logic.end() && *now == cmd) {
+            const auto now = current ? current->logic.find(i) : QMap<int, LogicCodec::TLogicCmd>::const_iterator();
+            const bool known = current && now != current->logic.end();
+            if (known && *now == cmd) {
                 plan.unchanged.append(name);
                 continue;
             }
+            if (const QString why = ConfigRules::CheckLogic(model, cmd); !why.isEmpty()) {
+                refuse(name, why, true);
+                continue;
+            }
+            if (!current)
+                continue;
             TConfigChange c;
             c.part = TConfigChange::Logic;
             c.name = c.caption = name;
-            c.oldText = now != current.logic.end() ? LogicText(model, *now) : QString();
+            c.oldText = known ? LogicText(model, *now) : QString();
             c.newText = LogicText(model, cmd);
             c.entry = map.Entry(LogicCodec::RowRegister(i));
             c.bytes = LogicCodec::EncodeBytes(cmd);
+            c.oldBytes = known ? LogicCodec::EncodeBytes(*now) : QByteArray();
             plan.changes.append(c);
         }
     }
     return plan;
+}
+
+} // namespace
+
+TConfigPlan Build(const TConfigData& file, int model, const ModelCatalog::TChannelFlags& flags, const TGridModel& grid,
+                  const TRegisterMap& map, const TModuleWords& current, bool serial)
+{
+    return Compare(file, model, flags, grid, map, &current, serial);
+}
+
+TConfigPlan Check(const TConfigData& file, int model, const ModelCatalog::TChannelFlags& flags, const TGridModel& grid,
+                  const TRegisterMap& map, bool serial)
+{
+    return Compare(file, model, flags, grid, map, nullptr, serial);
 }
 
 } // namespace ConfigPlan

@@ -3,6 +3,7 @@
 #include "device/DeviceCore.h"
 #include "link/ProcessValues.h"
 #include "model/ModelCatalog.h"
+#include "util/CoreTexts.h"
 #include "util/DelayMs.h"
 
 QString TModelCheck::VerdictName(TVerdict verdict)
@@ -21,7 +22,7 @@ TModelCheck Check(TDeviceCore& core, const QString& ip, quint16 port, int addres
 {
     TModelCheck result;
     if (!core.UseNetModule(ip, port, address, connectMs)) {
-        result.reason = QStringLiteral("cannot connect to %1:%2").arg(ip).arg(port);
+        result.reason = CoreText(TCoreText::CfgCannotConnect).arg(ip).arg(port);
         return result;
     }
     core.CloseSearchAndReadWrite(); // an auto-refresh would mix its polls in
@@ -34,7 +35,7 @@ TModelCheck Check(TDeviceCore& core, const QString& ip, quint16 port, int addres
                core.Queue().LostTotal() != lost;
     };
     if (!core.PollOnce()) {
-        result.reason = QStringLiteral("nothing to poll");
+        result.reason = CoreText(TCoreText::CfgNothingToPoll);
         return result;
     }
     // Each read may take its sending tick and its waiting ticks; the first refusal
@@ -46,11 +47,11 @@ TModelCheck Check(TDeviceCore& core, const QString& ip, quint16 port, int addres
     const QString name = ModelCatalog::NameOf(core.Map().Model());
     if (core.ExceptionTotal() != exceptions) {
         result.verdict = TModelCheck::Other;
-        result.reason = QStringLiteral("the module refused an IO read of %1").arg(name);
+        result.reason = CoreText(TCoreText::CfgCheckRefused).arg(name);
     } else if (core.Queue().LostTotal() != lost) {
-        result.reason = QStringLiteral("the connection was lost");
+        result.reason = CoreText(TCoreText::CfgCheckLost);
     } else if (core.Queue().TimedOutTotal() != timeouts || !done) {
-        result.reason = QStringLiteral("no answer at address %1").arg(address);
+        result.reason = CoreText(TCoreText::CfgCheckNoAnswer).arg(address);
     } else {
         result.verdict = TModelCheck::Same;
     }

@@ -127,6 +127,9 @@ void TDeviceCore::ReplySeen(TReplySeen kind)
         ++FRead.replies;
     switch (kind) {
     case TReplySeen::Accepted:
+        // Told while the answered request is still the head.
+        if (const TDataBind* head = FQueue.Head(); head && head->Trace)
+            head->Trace->answered = true;
         FStats.ReplyAccepted(FStatsClock.elapsed());
         if (FRefreshPending)
             ++FRefreshAnswered;
@@ -195,6 +198,8 @@ void TDeviceCore::ValuesNotAnswered(const TDataBind& request)
 
 void TDeviceCore::Refused(const TDataBind& request)
 {
+    if (request.Trace)
+        request.Trace->refused = true;
     // A refused coil write changed nothing: its switch shows what it showed.
     if (!request.Coil)
         ValuesNotAnswered(request);

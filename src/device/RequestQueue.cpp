@@ -90,7 +90,9 @@ int TRequestQueue::PacingMs(bool serial, bool scanning, int baud, const TDataBin
 
 void TRequestQueue::Send(TDataBind& head)
 {
-    FHost.Link().Send(AppendCrc(head.ToSendBuf));
+    const bool out = FHost.Link().Send(AppendCrc(head.ToSendBuf));
+    if (head.Trace)
+        head.Trace->sent = out; // a frame the link could not send never left
     head.Status = osWaitResult;
     FHost.RequestSent(head);
 }

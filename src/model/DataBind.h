@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 class TGridRow;
@@ -49,6 +50,16 @@ struct TPanelTarget {
     bool operator==(const TPanelTarget&) const = default;
 };
 
+// What became of one request, for a caller that must tell a request that never left
+// from one that went out and got no reply. The caller keeps a share of it; the
+// request queue and the device core fill it in as the request goes out and its reply
+// is taken.
+struct TRequestTrace {
+    bool sent = false;     // it went out on the link
+    bool answered = false; // its reply was taken
+    bool refused = false;  // the module answered with an exception
+};
+
 // A register binding; queued, a request. Requests are fresh copies of map entries
 // made by RequestBuilder, which fills every field once: the queue and the
 // dispatcher read these fields and never take the frame apart again.
@@ -77,6 +88,9 @@ public:
     quint16 Count = 0;              // registers or coils the frame reads or writes
     QByteArray Data;                // the register contents a write carries, 2 bytes each
     std::optional<TCoilWrite> Coil; // set for an output switch write (function 5)
+
+    // Set by a caller that follows what becomes of this request.
+    std::shared_ptr<TRequestTrace> Trace;
 
     bool IsRead() const { return FunCode >= 1 && FunCode <= 4; }
 };

@@ -159,6 +159,33 @@ const TNumberRangeDef* NumberRange(const QString& rowName)
     return nullptr;
 }
 
+const TChoiceDef* Choices(const QString& rowName)
+{
+    // A number the list does not offer is no setting the module knows; one above 255
+    // would not even read back (a choice is shown from the register's low byte).
+    static const TChoiceDef kChoices[] = {
+        {"cxMultiEditorRow485mode", {1, 2}},
+        {"cxMultiEditorRowOutStick", {1, 2, 3}},
+        {"cxMultiEditorRowCloudRegister", {1, 2, 3, 4}},
+        {"cxMultiEditorRowCloudRegisterIMEI", {1, 2, 3, 4}},
+        {"cxMultiEditorRowprotocolChoice", {1, 2, 3}},
+        {"cxMultiEditorRowRegisterSend", {1, 2, 3}},
+        {"cxMultiEditorRowwifiSta", {1, 2}},
+        {"cxMultiEditorRowWanLan", {1, 2}},
+        {"cxMultiEditorRowWanIPMode", {1, 2}},
+        {"cxMultiEditorRowloramode", {1, 2}},
+        {"cxMultiEditorRowloraCorrect", {1, 0}},
+        {"cxMultiEditorRowSocketARegisterChoice", {1, 2, 3, 4}},
+        {"cxMultiEditorRowWebLanguage", {1, 2}},
+        {"cxMultiEditorRowworkmodem", {1, 2}},
+        {"cxMultiEditorRowDebug", {1, 2}},
+    };
+    for (const TChoiceDef& c : kChoices)
+        if (rowName == QLatin1String(c.row))
+            return &c;
+    return nullptr;
+}
+
 QStringList EditorItems(TEditorKind kind)
 {
     switch (kind) {

@@ -40,12 +40,21 @@ struct TNumberRangeDef {
     bool address; // a Modbus device address: refused with the address range text
 };
 
+// The numbers a choice row offers, as its caption lists them ("(1.WAN 2.LAN)").
+struct TChoiceDef {
+    const char* row;
+    QList<int> values;
+};
+
 namespace GridCatalog {
 const QList<TGridCategoryDef>& Categories();
 const QList<TGridRowDef>& Rows();
 const TGridRowDef* FindRow(const QString& nameOrAlias);
 // The narrower range of a number row, nullptr when it takes the whole register.
 const TNumberRangeDef* NumberRange(const QString& rowName);
+// The numbers a choice row offers; nullptr for a choice whose caption lists none
+// (it takes what the register's low byte holds, 0..255).
+const TChoiceDef* Choices(const QString& rowName);
 // The fixed items a kind offers in the grid (empty for free editors).
 QStringList EditorItems(TEditorKind kind);
 } // namespace GridCatalog

@@ -101,7 +101,7 @@ void TFrmMain::cxButtonLoadConfigClick()
         if (r.outcome == TConfigRowResult::Unchanged || r.outcome == TConfigRowResult::Skipped)
             continue;
         QString line =
-            QStringLiteral("%1: %2 → %3 [%4]").arg(r.name, r.oldText, r.newText, TApplyResult::OutcomeName(r.outcome));
+            QStringLiteral("%1: %2 → %3 [%4]").arg(r.name, r.oldText, r.newText, TApplyResult::OutcomeText(r));
         if (!r.reason.isEmpty())
             line += QStringLiteral(" %1").arg(r.reason);
         if (r.outcome == TConfigRowResult::Verified || r.outcome == TConfigRowResult::Pending)

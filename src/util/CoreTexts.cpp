@@ -60,6 +60,9 @@ const char* const Defaults[] = {
     "数值为空，未写入",
     "串口线路回显发送的数据：回显不作为模块应答",
     "对端重复发送每个应答：应答后静默 %1 毫秒再发送下一请求",
+#define VEKIO_CONFIG_TEXT(id, en) en,
+#include "ConfigCoreTexts.inc"
+#undef VEKIO_CONFIG_TEXT
 };
 static_assert(std::size(Defaults) == std::size_t(CoreTextCount));
 

@@ -67,6 +67,10 @@ enum class TCoreText : int {
     LineEchoes, // the serial line echoes what is sent
     // The TCP link.
     PeerRepeats, // the peer sends each reply again: %1 the quiet time now waited for, ms
+// The configuration files.
+#define VEKIO_CONFIG_TEXT(id, en) id,
+#include "ConfigCoreTexts.inc"
+#undef VEKIO_CONFIG_TEXT
     Count
 };
 

@@ -2,9 +2,11 @@
 // files that are passed around between technicians and sites).
 //
 // Invariants: a file the reader accepts is written back by Serialize into a file the
-// reader accepts again with the same content (model, flags, source, settings, report
-// registers and logic rows), and a second round changes nothing more: what we save of
-// a loaded file is what was loaded.
+// reader accepts again with the same content (model, flags, source, settings with the
+// bytes of text rows given as {"hex": …}, report registers and logic rows), and a
+// second round changes nothing more: what we save of a loaded file is what was
+// loaded. Bytes kept for a text row are kept whole: read from a module (zero padded)
+// they are either a plain text or the very bytes again.
 #include "config/ConfigFile.h"
 
 #include <cstdint>
@@ -41,10 +43,27 @@ bool SameContent(const TConfigData& a, const TConfigData& b)
         return false;
     for (const TConfigRow& r : a.rows) {
         const TConfigRow* other = b.Row(r.name);
-        if (!other || other->values != r.values)
+        if (!other || other->values != r.values || other->bytes != r.bytes)
             return false;
     }
     return true;
+}
+
+QByteArray WithoutPadding(QByteArray b)
+{
+    while (!b.isEmpty() && b.back() == '\0')
+        b.chop(1);
+    return b;
+}
+
+// What a save makes of these bytes when a module holds them: nothing lost.
+bool BytesKeptWhole(const QByteArray& bytes)
+{
+    const std::optional<QByteArray> kept = ConfigFile::TextBytesOf(bytes + QByteArray(4, '\0'));
+    if (kept)
+        return *kept == WithoutPadding(bytes);
+    const QByteArray text = WithoutPadding(bytes);
+    return !text.contains('\0') && QString::fromUtf8(text).toUtf8() == text;
 }
 
 } // namespace
@@ -61,5 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(second.data.has_value(), "a file we wrote of a file we read is read again");
     Check(SameContent(*first.data, *second.data), "a saved file holds what was loaded");
     Check(ConfigFile::Serialize(*second.data) == saved, "saving a file we wrote changes nothing");
+    for (const TConfigRow& r : first.data->rows)
+        if (r.bytes)
+            Check(BytesKeptWhole(*r.bytes), "a text row's bytes are kept whole by a save");
     return 0;
 }

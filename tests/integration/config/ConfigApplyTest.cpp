@@ -1,5 +1,6 @@
 #include "config/ConfigApply.h"
 #include "CoreHarness.h"
+#include "ModbusTcpRelay.h"
 #include "config/ConfigClone.h"
 
 #include <QTemporaryDir>
@@ -27,6 +28,14 @@ void Put(TConfigData& f, const QString& name, const QStringList& values)
 {
     f.rows.removeIf([&name](const TConfigRow& r) { return r.name == name; });
     f.rows.append({name, values});
+}
+
+const TConfigRowResult* RowOf(const TApplyResult& r, const QString& name)
+{
+    for (const TConfigRowResult& row : r.rows)
+        if (row.name == name)
+            return &row;
+    return nullptr;
 }
 
 // Two LAMDA-NW modules, 1 and 7, on one simulated line.
@@ -131,7 +140,7 @@ TEST_F(ConfigApplyTest, CloneReportsTheAbsentModuleAndVerifiesTheOthers)
     Put(f, QStringLiteral("cxMultiEditorRowtcpcPort"), {"6510"});
     QList<TConfigTarget> targets;
     ASSERT_TRUE(ConfigClone::ParseTargets(QStringLiteral("1,7,9"), targets, error)) << error.toStdString();
-    const QList<TCloneResult> results = ConfigClone::Run(*h.Core, apply, f, targets, false);
+    const QList<TCloneResult> results = ConfigClone::Run(*h.Core, apply, f, targets, false, 28899);
     ASSERT_EQ(results.size(), 3);
     EXPECT_EQ(results[0].result.status, TApplyResult::Verified) << results[0].result.error.toStdString();
     EXPECT_EQ(results[1].result.status, TApplyResult::Verified) << results[1].result.error.toStdString();
@@ -140,6 +149,70 @@ TEST_F(ConfigApplyTest, CloneReportsTheAbsentModuleAndVerifiesTheOthers)
     for (const TCloneResult& r : results)
         EXPECT_FALSE(
             RowsWith(r.result, TConfigRowResult::Verified).contains(QStringLiteral("cxMultiEditorRowmodbusaddr")));
+}
+
+// A free text longer than its registers is written cut, and reported so: never as
+// verified, and the apply is not complete.
+TEST_F(ConfigApplyTest, ACutTextIsReportedCutNeverVerified)
+{
+    QString error;
+    ASSERT_TRUE(apply.ReadModule(error)) << error.toStdString();
+    TConfigData f = apply.Snapshot();
+    const QString text = QStringLiteral("registration-package-of-forty-five-bytes!!!!!");
+    ASSERT_EQ(text.size(), 45);
+    Put(f, QStringLiteral("cxMultiEditorRowRegisterUser"), {text});
+    Put(f, QStringLiteral("cxMultiEditorRowOutStick"),
+        {h.Core->Grid().Row(QStringLiteral("out-hold"))->Value(0) == QLatin1String("3") ? "2" : "3"});
+    const TApplyResult res = apply.ApplyConfig(f);
+    const TConfigRowResult* cut = RowOf(res, QStringLiteral("cxMultiEditorRowRegisterUser"));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->outcome, TConfigRowResult::Cut);
+    EXPECT_TRUE(cut->reason.contains(QStringLiteral("cut to 40 of its 45 bytes"))) << cut->reason.toStdString();
+    EXPECT_EQ(RowOf(res, QStringLiteral("cxMultiEditorRowOutStick"))->outcome, TConfigRowResult::Verified);
+    EXPECT_EQ(res.status, TApplyResult::Incomplete);
+    EXPECT_FALSE(res.Ok());
+    ASSERT_TRUE(apply.ReadModule(error)) << error.toStdString();
+    EXPECT_EQ(h.Core->Grid().Row(QStringLiteral("register-user"))->Value(0), text.left(40));
+}
+
+// The progress of the writes counts the acknowledged ones, rises with each, ends
+// with their number and is told only while the writes are under way: never from a
+// reply that was still queued when the writes were done.
+TEST_F(ConfigApplyTest, ProgressIsToldForTheWritesAndOnlyWhileTheyRun)
+{
+    QString error;
+    ASSERT_TRUE(apply.ReadModule(error)) << error.toStdString();
+    for (int round = 0; round < 4; ++round) {
+        TConfigData f = apply.Snapshot();
+        Put(f, QStringLiteral("cxMultiEditorRowtcpcPort"), {QString::number(6600 + round)});
+        Put(f, QStringLiteral("cxMultiEditorRowDns1"), {QStringLiteral("9.9.9.%1").arg(round + 1)});
+        Put(f, QStringLiteral("cxMultiEditorRowtemperatureCalibration"), {QString::number(1000 + round), "7"});
+        Put(f, QStringLiteral("cxMultiEditorRowRegisterUser"), {QStringLiteral("round %1").arg(round)});
+        f.report[239] = {1, quint16(9000 + round), 20000};
+        f.logic[2] = LogicCodec::TLogicCmd{88, 1, 3, LogicCodec::lcAtLeast, quint16(5000 + round), 0};
+        QList<int> told;
+        int totals = 0;
+        bool outsideTheWrites = false;
+        apply.SetProgress([&](int done, int total) {
+            told << done;
+            totals = total;
+            const TDataBind* head = h.Core->Queue().Head();
+            outsideTheWrites |= head && head->Opera != TWrite;
+        });
+        const TApplyResult res = apply.ApplyConfig(f);
+        ASSERT_EQ(res.status, TApplyResult::Verified) << res.error.toStdString();
+        const int written = res.Count(TConfigRowResult::Verified);
+        EXPECT_EQ(written, 6) << round;
+        EXPECT_EQ(totals, written) << round;
+        EXPECT_FALSE(outsideTheWrites) << round;
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.first(), 0) << round;
+        EXPECT_EQ(told.last(), written) << round;
+        for (int i = 1; i < told.size(); ++i)
+            EXPECT_GT(told[i], told[i - 1]) << round;
+        ASSERT_TRUE(apply.ReadModule(error)) << error.toStdString();
+    }
+    apply.SetProgress(nullptr);
 }
 
 TEST(ConfigClone, TargetsParse)
@@ -199,6 +272,136 @@ TEST(ConfigApplyTcp, AModuleThatStopsAnsweringIsReportedIncomplete)
     EXPECT_FALSE(res.error.isEmpty());
     EXPECT_EQ(res.Count(TConfigRowResult::Verified), 0);
     EXPECT_GE(res.Count(TConfigRowResult::NotWritten) + res.Count(TConfigRowResult::Unverified), 2);
+}
+
+// Over TCP through a relay that loses the replies to writes: what became of each
+// request is told from that request. A write that went out and got no reply may well
+// have been carried out ("unverified: sent, no reply"); only one that never left is
+// "not written"; the module shows afterwards what was sent.
+class ConfigApplyRelayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.Start(h.SimArgs(), SimTransports(true))) << sim.Error().toStdString();
+        relay = std::make_unique<TModbusTcpRelay>(QStringLiteral("127.0.0.1"), sim.Port());
+        ASSERT_TRUE(relay->Listen());
+        ASSERT_TRUE(h.UseTcp(relay->Port()));
+    }
+    // The module as read, through the relay passing everything; the connection made
+    // again at the relay's port (a read of the module's listening port says another).
+    TConfigData Module()
+    {
+        relay->SetWriteReplies(TModbusTcpRelay::TWriteReplies::Pass);
+        EXPECT_TRUE(h.UseTcp(relay->Port()));
+        QString error;
+        EXPECT_TRUE(apply.ReadModule(error)) << error.toStdString();
+        return apply.Snapshot();
+    }
+    TConfigPlan Diff(const TConfigData& f)
+    {
+        Module();
+        QString error;
+        const TConfigPlan plan = apply.DiffConfig(f, error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return plan;
+    }
+
+    CoreHarness h{13, std::make_unique<TFastTickTimer>()};
+    TSimLauncher sim;
+    std::unique_ptr<TModbusTcpRelay> relay;
+    TConfigApply apply{*h.Core};
+};
+
+TEST_F(ConfigApplyRelayTest, AWriteThatWentOutIsNeverCalledNotWritten)
+{
+    using R = TConfigRowResult;
+    using M = TModbusTcpRelay::TWriteReplies;
+    const QStringList rows{"cxMultiEditorRowtcpcPort", "cxMultiEditorRowOutStick", "cxMultiEditorRowDns1"};
+    struct Case {
+        const char* what;
+        M mode;
+        int first; // the write the relay misbehaves from
+        int delayMs;
+        QList<R::TDetail> details; // per row
+        QList<bool> held;          // per row: the module holds the file's value afterwards
+    };
+    const Case cases[] = {
+        {"replies dropped", M::Drop, 1, 0, {R::NoReply, R::NoReply, R::NoReply}, {true, true, true}},
+        {"replies too late", M::Delay, 1, 6000, {R::NoReply, R::NoReply, R::NoReply}, {true, true, true}},
+        {"connection ends with the second write on its way",
+         M::CutRequest,
+         2,
+         0,
+         {R::NotReadBack, R::NoReply, R::NotSent},
+         {true, true, false}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        ++round;
+        TConfigData f = Module();
+        const QString outHold = h.Core->Grid().Row(QStringLiteral("out-hold"))->Value(0);
+        Put(f, rows[0], {QString::number(6700 + round)});
+        Put(f, rows[1], {outHold == QLatin1String("3") ? QStringLiteral("2") : QStringLiteral("3")});
+        Put(f, rows[2], {QStringLiteral("9.9.8.%1").arg(round)});
+        relay->SetWriteReplies(c.mode, relay->WritesSeen() + c.first, c.delayMs);
+        const TApplyResult res = apply.ApplyConfig(f);
+        EXPECT_EQ(res.status, TApplyResult::Incomplete) << c.what;
+        EXPECT_EQ(res.Count(R::Verified), 0) << c.what;
+        // The rows in the order they were written.
+        QStringList order;
+        for (const R& row : res.rows)
+            if (rows.contains(row.name))
+                order << row.name;
+        ASSERT_EQ(order.size(), rows.size()) << c.what;
+        for (int i = 0; i < order.size(); ++i) {
+            const R* row = RowOf(res, order[i]);
+            EXPECT_EQ(row->detail, c.details[i])
+                << c.what << " " << order[i].toStdString() << ": " << row->reason.toStdString();
+            EXPECT_EQ(row->outcome, c.details[i] == R::NotSent ? R::NotWritten : R::Unverified) << c.what;
+            if (c.details[i] == R::NoReply) {
+                EXPECT_EQ(TApplyResult::OutcomeText(*row), QStringLiteral("unverified: sent, no reply"));
+            }
+        }
+        const QStringList differing = ChangedNames(Diff(f));
+        for (int i = 0; i < order.size(); ++i)
+            EXPECT_EQ(!differing.contains(order[i]), c.held[i]) << c.what << " " << order[i].toStdString();
+    }
+}
+
+// The rows that can cut the connection are read back where it still stands, and
+// are pending (taking effect when the module restarts) where it does not.
+TEST_F(ConfigApplyRelayTest, ConnectionCuttingRowsAreReadBackWhereTheConnectionStands)
+{
+    using R = TConfigRowResult;
+    using M = TModbusTcpRelay::TWriteReplies;
+    struct Case {
+        const char* what;
+        M mode;
+        R::TOutcome outcome;
+        const char* text;
+        TApplyResult::TStatus status;
+    };
+    const Case cases[] = {
+        {"the connection stands", M::Pass, R::Verified, "verified", TApplyResult::Verified},
+        {"the connection ends after the reply", M::CutReply, R::Pending, "pending: takes effect after restart",
+         TApplyResult::Verified},
+        // The module may have taken its new port: never "not written".
+        {"the reply is lost", M::Drop, R::Unverified, "unverified: sent, no reply", TApplyResult::Incomplete},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        TConfigData f = Module();
+        Put(f, QStringLiteral("cxMultiEditorRowtcpMonitor"), {QString::number(600 + ++round)});
+        Put(f, QStringLiteral("cxMultiEditorRowtcpcPort"), {QString::number(6800 + round)});
+        relay->SetWriteReplies(c.mode, relay->WritesSeen() + 2); // the second write: the listening port, last
+        const TApplyResult res = apply.ApplyConfig(f);
+        const R* port = RowOf(res, QStringLiteral("cxMultiEditorRowtcpMonitor"));
+        ASSERT_NE(port, nullptr) << c.what;
+        EXPECT_EQ(port->outcome, c.outcome) << c.what << ": " << port->reason.toStdString();
+        EXPECT_EQ(TApplyResult::OutcomeText(*port), QLatin1String(c.text)) << c.what;
+        EXPECT_EQ(RowOf(res, QStringLiteral("cxMultiEditorRowtcpcPort"))->outcome, R::Verified) << c.what;
+        EXPECT_EQ(res.status, c.status) << c.what << ": " << res.error.toStdString();
+    }
 }
 
 } // namespace

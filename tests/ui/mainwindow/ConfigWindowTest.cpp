@@ -98,7 +98,8 @@ TEST(ConfigWindow, SaveThenLoadPreviewsExactlyTheDifferingRows)
     listed.clear();
     page->cxButtonLoadConfig->click();
     EXPECT_EQ(listed.size(), 3);
-    EXPECT_TRUE(f.LogText().contains(QStringLiteral("verified: 2 written and verified"))) << qPrintable(f.LogText());
+    // In the window's language, as every other log line.
+    EXPECT_TRUE(f.LogText().contains(QStringLiteral("已验证：2 项已写入并验证"))) << qPrintable(f.LogText());
     EXPECT_TRUE(page->cxButtonLoadConfig->isEnabled());
     // The grid shows the module as read back: the ticked rows written, the name kept.
     EXPECT_EQ(w.Core().Grid().Row(QStringLiteral("tcpc-port"))->Value(0), QStringLiteral("6520"));

@@ -41,11 +41,19 @@ TEST_F(OwnStringsTest, KeysStandApartFromTheCatalogueAndCarryTheCoreWording)
     }
     EXPECT_EQ(ResCount, 282);
 
-    // Under Chinese every core text reads as the core's own wording.
+    // Under Chinese every core text reads as the core's own wording; the texts of the
+    // configuration files are VekIO's own, English by default, and read as their
+    // English resource string under English.
     ResourceStrings().RegisterCustomStrings();
+    const int firstConfigText = int(TCoreText::CfgNotJson);
     const TrLanguage zh = Language(2052, {});
     ResourceStrings().Retranslate(&zh);
-    for (int i = 0; i < CoreTextCount; ++i)
+    for (int i = 0; i < firstConfigText; ++i)
+        EXPECT_EQ(CoreText(TCoreText(i)), CoreTextDefault(TCoreText(i))) << i;
+    for (int i = firstConfigText; i < CoreTextCount; ++i)
+        EXPECT_NE(CoreText(TCoreText(i)), CoreTextDefault(TCoreText(i))) << i << " has no Chinese of its own";
+    ResourceStrings().Retranslate(nullptr);
+    for (int i = firstConfigText; i < CoreTextCount; ++i)
         EXPECT_EQ(CoreText(TCoreText(i)), CoreTextDefault(TCoreText(i))) << i;
 }
 

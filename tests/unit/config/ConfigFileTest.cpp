@@ -164,4 +164,141 @@ TEST(ConfigFile, SaveIsAtomicAndKeepsTheOldFileOnFailure)
     EXPECT_FALSE(ConfigFile::Load(missing).data);
 }
 
+// Files from other tools and hands: a key given twice says two things of one value,
+// and the reader keeps only the last; such a file is refused, naming the key.
+TEST(ConfigFile, AKeyGivenTwiceRefusesTheFileNamingIt)
+{
+    const QByteArray good = ConfigFile::Serialize(Sample());
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* key;
+        const char* place;
+    };
+    QByteArray settingsTwice = good;
+    settingsTwice.replace("\"cxMultiEditorRowDevname\":",
+                          "\"cxMultiEditorRowDevname\": \"A\", \"cxMultiEditorRowDevname\":");
+    QByteArray escapedTwice = good;
+    // "\u0063" is "c": the same key written otherwise.
+    escapedTwice.replace("\"cxMultiEditorRowDevname\":",
+                         "\"\\u0063xMultiEditorRowDevname\": \"A\", \"cxMultiEditorRowDevname\":");
+    QByteArray topTwice = good;
+    topTwice.replace("\"model\":", "\"model\": 11, \"model\":");
+    QByteArray logicTwice = good;
+    logicTwice.replace("\"threshold\": 5000", "\"threshold\": 10, \"threshold\": 5000");
+    const Case cases[] = {
+        {"a setting", settingsTwice, "cxMultiEditorRowDevname", "settings"},
+        {"a setting, escaped", escapedTwice, "cxMultiEditorRowDevname", "settings"},
+        {"the model", topTwice, "model", ""},
+        {"a logic field", logicTwice, "threshold", "logic[2]"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.bytes, good) << c.what;
+        const ConfigFile::TParsed p = ConfigFile::Parse(c.bytes);
+        EXPECT_FALSE(p.data) << c.what;
+        EXPECT_TRUE(p.error.contains(QStringLiteral("\"%1\" is given twice").arg(QLatin1String(c.key))))
+            << c.what << ": " << p.error.toStdString();
+        EXPECT_TRUE(p.error.contains(QLatin1String(c.place))) << c.what << ": " << p.error.toStdString();
+    }
+    // Equal keys in different objects are no duplicates.
+    EXPECT_TRUE(ConfigFile::Parse(good).data);
+}
+
+// The logic rows are written to the row each entry names, whatever their order in
+// the list; a row named twice or outside 1..8 refuses the file.
+TEST(ConfigFile, LogicRowsGoToTheRowTheyName)
+{
+    const TConfigData d = Sample(); // row 3 holds a rule, the others none
+    QJsonObject o = QJsonDocument::fromJson(ConfigFile::Serialize(d)).object();
+    QJsonArray logic = o[QStringLiteral("logic")].toArray();
+    // The list turned around: its first entry now says "row": 8.
+    QJsonArray reversed;
+    for (qsizetype i = logic.size() - 1; i >= 0; --i)
+        reversed.append(logic[i]);
+    o[QStringLiteral("logic")] = reversed;
+    const ConfigFile::TParsed p = ConfigFile::Parse(QJsonDocument(o).toJson());
+    ASSERT_TRUE(p.data) << p.error.toStdString();
+    EXPECT_EQ(p.data->logic, d.logic);
+
+    // A list without "row" keys goes by its order.
+    QJsonArray plain;
+    for (const QJsonValue& v : logic) {
+        QJsonObject r = v.toObject();
+        r.remove(QStringLiteral("row"));
+        plain.append(r);
+    }
+    o[QStringLiteral("logic")] = plain;
+    const ConfigFile::TParsed byOrder = ConfigFile::Parse(QJsonDocument(o).toJson());
+    ASSERT_TRUE(byOrder.data) << byOrder.error.toStdString();
+    EXPECT_EQ(byOrder.data->logic, d.logic);
+
+    struct Case {
+        const char* what;
+        QJsonValue row;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"row named twice", 3, "logic row 3 is given twice"},
+        {"row 0", 0, "\"row\" is a whole number 1..8"},
+        {"row 9", 9, "\"row\" is a whole number 1..8"},
+        {"row as text", QStringLiteral("1"), "\"row\" is a whole number 1..8"},
+    };
+    for (const Case& c : cases) {
+        QJsonArray spoilt = logic;
+        QJsonObject first = spoilt[0].toObject();
+        first[QStringLiteral("row")] = c.row;
+        spoilt[0] = first;
+        o[QStringLiteral("logic")] = spoilt;
+        const ConfigFile::TParsed bad = ConfigFile::Parse(QJsonDocument(o).toJson());
+        EXPECT_FALSE(bad.data) << c.what;
+        EXPECT_TRUE(bad.error.contains(QLatin1String(c.reason))) << c.what << ": " << bad.error.toStdString();
+    }
+}
+
+// A text row whose registers hold bytes that are no plain text keeps them exactly;
+// ordinary texts are saved as they always were.
+TEST(ConfigFile, TextBytesThatAreNoPlainTextKeepEveryByte)
+{
+    struct Case {
+        const char* what;
+        QByteArray registers; // as read, zero padded
+        std::optional<QByteArray> kept;
+    };
+    const QByteArray gbk = QByteArray::fromHex("D6D0CEC44944");
+    const Case cases[] = {
+        {"GBK bytes", gbk + QByteArray(34, '\0'), gbk},
+        {"a zero byte inside", QByteArray("AB\0CDE", 6) + QByteArray(10, '\0'), QByteArray("AB\0CDE", 6)},
+        {"UTF-8 cut inside a character", QByteArray("\xE6\xB3", 2) + QByteArray(6, '\0'), QByteArray("\xE6\xB3", 2)},
+        {"plain UTF-8", QByteArray("泵房-1") + QByteArray(8, '\0'), std::nullopt},
+        {"all zero", QByteArray(16, '\0'), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConfigFile::TextBytesOf(c.registers), c.kept) << c.what;
+
+    TConfigData d = Sample();
+    d.rows.append({QStringLiteral("cxMultiEditorRowRegisterUser"), {}, gbk});
+    const QByteArray bytes = ConfigFile::Serialize(d);
+    EXPECT_TRUE(bytes.contains("\"cxMultiEditorRowRegisterUser\": {\n            \"hex\": \"D6D0CEC44944\"\n        }"))
+        << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\"cxMultiEditorRowDevname\": \"泵房-1\""));
+    const ConfigFile::TParsed p = ConfigFile::Parse(bytes);
+    ASSERT_TRUE(p.data) << p.error.toStdString();
+    const TConfigRow* row = p.data->Row(QStringLiteral("cxMultiEditorRowRegisterUser"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->bytes, gbk);
+    EXPECT_TRUE(row->values.isEmpty());
+    EXPECT_EQ(p.data->Row(QStringLiteral("cxMultiEditorRowDevname"))->bytes, std::nullopt);
+
+    for (const char* bad :
+         {"{\"hex\": \"D6D\"}", "{\"hex\": \"ZZ\"}", "{\"hex\": 12}", "{\"hex\": \"00\", \"x\": 1}", "{}"}) {
+        QJsonObject o = QJsonDocument::fromJson(bytes).object();
+        QJsonObject settings = o[QStringLiteral("settings")].toObject();
+        settings[QStringLiteral("cxMultiEditorRowRegisterUser")] = QJsonDocument::fromJson(bad).object();
+        o[QStringLiteral("settings")] = settings;
+        const ConfigFile::TParsed refused = ConfigFile::Parse(QJsonDocument(o).toJson());
+        EXPECT_FALSE(refused.data) << bad;
+        EXPECT_TRUE(refused.error.contains(QStringLiteral("cxMultiEditorRowRegisterUser"))) << bad;
+    }
+}
+
 } // namespace

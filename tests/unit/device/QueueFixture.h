@@ -25,9 +25,12 @@ public:
     bool Send(const QByteArray& frame) override
     {
         EXPECT_EQ(frame, AppendCrc(frame.left(frame.size() - 2)));
+        if (!sendOk)
+            return false; // nothing went out
         FSent.append(frame.left(frame.size() - 2));
         return true;
     }
+    bool sendOk = true; // false: every Send fails, as on a connection not up
     int PacingMs(const TPacing& request) const override
     {
         return FBaud ? SerialPacingMs(TRequestQueue::BaudOf(*FBaud), request) : TcpPacingMs;
