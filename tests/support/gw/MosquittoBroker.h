@@ -7,13 +7,15 @@
 // else uses, with a configuration written for it (never the system's service), and
 // ended by its pid. With TLS it gets a CA, a server certificate for 127.0.0.1 and a
 // second CA that signed nothing of the broker's, all made by openssl for this run.
+struct TMosquittoOptions {
+    bool tls = false;
+    QString user; // with a password: anonymous clients are refused
+    QString password;
+};
+
 class TMosquittoBroker {
 public:
-    struct TOptions {
-        bool tls = false;
-        QString user; // with a password: anonymous clients are refused
-        QString password;
-    };
+    using TOptions = TMosquittoOptions;
 
     static constexpr int ReadyTimeoutMs = 15000;
 
