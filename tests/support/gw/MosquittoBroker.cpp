@@ -106,7 +106,7 @@ bool TMosquittoBroker::Launch()
     QString conf =
         QStringLiteral("listener %1 127.0.0.1\n"
                        "persistence false\n"
-                       "log_dest stdout\n"
+                       "log_dest stderr\n"
                        "log_type error\nlog_type warning\nlog_type notice\nlog_type information\nlog_type subscribe\n"
                        "connection_messages true\n")
             .arg(FPort);
