@@ -7,6 +7,7 @@ VEKIO_PACKAGES=(
   clang libclang-rt-14-dev
   libmodbus-dev mbpoll lrzsz socat iproute2 procps
   tftp-hpa atftp curl tftpd-hpa
+  libmosquitto-dev mosquitto mosquitto-clients prometheus-cpp-dev openssl
   xvfb xauth fonts-wqy-microhei
 )
 
@@ -20,9 +21,11 @@ vekio_ensure_packages() {
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
-    # tftpd-hpa is only a reference server that the benchmark runs in the foreground
-    # inside a namespace: its package scripts must not start the system service. A
-    # policy that denies service starts does that; one that is there already is kept.
+    # tftpd-hpa and mosquitto are only servers that benchmarks and tests run
+    # themselves in the foreground (in a namespace, or on a loopback port with a
+    # generated configuration): their package scripts must not start the system
+    # services. A policy that denies service starts does that (invoke-rc.d and
+    # deb-systemd-invoke both ask it); one that is there already is kept.
     local policy=/usr/sbin/policy-rc.d made_policy=""
     if [ ! -e "$policy" ]; then
       printf '#!/bin/sh\n# vekio: no service starts while packages install\nexit 101\n' | $sudo tee "$policy" >/dev/null
