@@ -3,7 +3,7 @@
 #include "CliOutput.h"
 #include "CliReport.h"
 #include "app/ResourceStrings.h"
-#include "device/ConfigPlan.h"
+#include "config/ConfigPlan.h"
 #include "config/ConfigRules.h"
 #include "device/DeviceCore.h"
 #include "link/ProcessValues.h"

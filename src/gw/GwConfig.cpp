@@ -2,7 +2,7 @@
 
 #include "GwJsonPlaces.h"
 #include "GwTopics.h"
-#include "device/GridCatalog.h"
+#include "model/GridCatalog.h"
 #include "util/Ipv4Text.h"
 
 #include <QDir>

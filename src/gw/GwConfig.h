@@ -1,5 +1,5 @@
 #pragma once
-#include "device/ModelCatalog.h"
+#include "model/ModelCatalog.h"
 
 #include <QByteArray>
 #include <QList>

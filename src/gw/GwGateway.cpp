@@ -6,7 +6,7 @@
 #include "GwPayload.h"
 #include "GwRowCheck.h"
 #include "MqttClient.h"
-#include "device/ConfigPlan.h"
+#include "config/ConfigPlan.h"
 
 #include <QDateTime>
 

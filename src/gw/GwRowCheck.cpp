@@ -1,9 +1,9 @@
 #include "GwRowCheck.h"
 
-#include "device/ConfigPlan.h"
-#include "device/GridRowEncoder.h"
-#include "device/ModelLayout.h"
+#include "codec/GridRowEncoder.h"
+#include "config/ConfigPlan.h"
 #include "link/ProcessValues.h"
+#include "model/ModelLayout.h"
 
 TGwRowCheck::TGwRowCheck(int model, const ModelCatalog::TChannelFlags& flags) : FModel(model)
 {

@@ -1,7 +1,7 @@
 #pragma once
-#include "device/GridModel.h"
-#include "device/ModelCatalog.h"
-#include "device/RegisterMap.h"
+#include "model/GridModel.h"
+#include "model/ModelCatalog.h"
+#include "model/RegisterMap.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "GwShape.h"
 
-#include "device/GridModel.h"
 #include "device/IoChannels.h"
-#include "device/ModelLayout.h"
-#include "device/RegisterMap.h"
 #include "link/ProcessValues.h"
+#include "model/GridModel.h"
+#include "model/ModelLayout.h"
+#include "model/RegisterMap.h"
 
 const TGwChannel* TGwShape::Channel(const QString& key) const
 {
